@@ -59,7 +59,7 @@ public:
 
     // Texture, atlas and blending
     CCTexture2D* texture() const { return m_textureAtlas ? m_textureAtlas->texture() : nullptr; }
-    void setTexture(const Ref<CCTexture2D>& texture);
+    virtual void setTexture(const Ref<CCTexture2D>& texture);
     CCTextureAtlas* textureAtlas() const { return m_textureAtlas.get(); }
     void setTextureAtlas(const Ref<CCTextureAtlas>& atlas) { m_textureAtlas = atlas; }
     ccBlendFunc blendFunc() const { return m_blendFunc; }

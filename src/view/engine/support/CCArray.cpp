@@ -9,6 +9,10 @@
 
 using platform::Object;
 
+QV_DEFINE_CLASS(CCArray, platform::Object, builder)
+{
+}
+
 CCArray::CCArray()
     : CCArray(2)
 {
@@ -36,6 +40,29 @@ Ref<CCArray> CCArray::arrayWithNSArray(const std::vector<Ref<Object>>& objects)
     Ref<CCArray> array = makeRef<CCArray>(uint32_t(objects.size()));
     array->addObjectsFromNSArray(objects);
     return array;
+}
+
+void CCArray::initWithNSArray(const std::vector<Ref<Object>>& objects)
+{
+    ccArrayFree(data);
+    data = ccArrayNew(uint32_t(objects.size()));
+    addObjectsFromNSArray(objects);
+}
+
+// Keyed coding
+
+bool CCArray::initWithCoder(platform::KeyedUnarchiver& decoder)
+{
+    std::optional<std::vector<Ref<Object>>> objects = decoder.decodeArrayForKey("nsarray");
+    if (!objects)
+        return false;
+    initWithNSArray(*objects);
+    return true;
+}
+
+void CCArray::encodeWithCoder(platform::KeyedArchiver& coder) const
+{
+    coder.encodeArray_forKey(getNSArray(), "nsarray");
 }
 
 uint32_t CCArray::indexOfObject(const Object* object) const

@@ -1,8 +1,12 @@
 #pragma once
 
 // The engine's ordered object array: a counted-reference array whose storage
-// (`data`, a ccArray) per-frame loops may walk directly.
+// (`data`, a ccArray) per-frame loops may walk directly. It goes into keyed
+// archives as its platform array under "nsarray" (its elements must be archivable
+// too); the class registers with the class runtime on its first use.
 
+#include "platform/foundation/Class.h"
+#include "platform/foundation/KeyedCoder.h"
 #include "platform/foundation/Object.h"
 #include "view/engine/nodes/CCSelector.h"
 #include "view/engine/support/ccCArray.h"
@@ -10,7 +14,8 @@
 #include <string>
 #include <vector>
 
-class CCArray : public platform::Object {
+class CCArray : public platform::Object, public platform::Coding {
+    QV_DECLARE_CLASS(CCArray)
 public:
     using Object = platform::Object;
 
@@ -22,6 +27,11 @@ public:
     static Ref<CCArray> arrayWithCapacity(uint32_t capacity) { return makeRef<CCArray>(capacity); }
     static Ref<CCArray> arrayWithArray(const CCArray& other);
     static Ref<CCArray> arrayWithNSArray(const std::vector<Ref<Object>>& objects);
+    // Starts again from the platform array: capacity its count (0 becomes 1), then its elements.
+    void initWithNSArray(const std::vector<Ref<Object>>& objects);
+    // Keyed coding: the elements as a platform array under "nsarray".
+    bool initWithCoder(platform::KeyedUnarchiver& decoder) override;
+    void encodeWithCoder(platform::KeyedArchiver& coder) const override;
     // A new array sharing the elements (each gains a reference).
     Ref<CCArray> copy() const { return arrayWithArray(*this); }
 

@@ -58,6 +58,12 @@ public:
     void setSprite(const Ref<CCSprite>& sprite) { m_sprite = sprite; }
     CCTexture2D* texture() const { return m_texture; }
     TexturePixelFormat pixelFormat() const { return m_pixelFormat; }
+    // The framebuffer `begin` binds: made with the texture, in the context current then.
+    // Framebuffers are not shared between contexts, so one drawing in another context that
+    // shares the texture sets a framebuffer of its own over the texture while it draws,
+    // and the made one back after.
+    uint32_t framebuffer() const { return m_fbo; }
+    void setFramebuffer(uint32_t framebuffer) { m_fbo = framebuffer; }
 
 private:
     platform::Expected<std::vector<uint8_t>> readUprightPixels();

@@ -17,24 +17,18 @@ bool LGBatchNode::initWithTexture_capacity(const Ref<CCTexture2D>& texture, uint
 {
     if (!CCSpriteBatchNode::initWithTexture_capacity(texture, capacity))
         return false;
-    m_polygonAtlas = makeRef<LGTextureAtlas>();
-    if (!m_polygonAtlas->initWithTexture_capacity(texture, capacity ? capacity : 1))
+    auto atlas = makeRef<LGTextureAtlas>();
+    if (!atlas->initWithTexture_capacity(texture, capacity ? capacity : 1))
         return false;
+    m_textureAtlas = atlas;
     m_useDepthTest = true;
     return true;
-}
-
-void LGBatchNode::setTexture(const Ref<CCTexture2D>& texture)
-{
-    CCSpriteBatchNode::setTexture(texture);
-    if (m_polygonAtlas)
-        m_polygonAtlas->setTexture(texture);
 }
 
 void LGBatchNode::draw()
 {
     CCNode::draw();
-    if (!m_polygonAtlas || m_polygonAtlas->totalPolygons() == 0)
+    if (!textureAtlas() || textureAtlas()->totalPolygons() == 0)
         return;
     GL.beginTracking();
     GL.setCapability(GL_BLEND, !m_drawOpaque);
@@ -44,10 +38,10 @@ void LGBatchNode::draw()
         static_cast<CCSprite*>(object)->updateTransform();
     constexpr ccBlendFunc standard { GL_ONE, GL_ONE_MINUS_SRC_ALPHA };
     if (m_blendFunc == standard) {
-        m_polygonAtlas->drawPolygons();
+        textureAtlas()->drawPolygons();
     } else {
         GL._glBlendFunc(m_blendFunc.src, m_blendFunc.dst);
-        m_polygonAtlas->drawPolygons();
+        textureAtlas()->drawPolygons();
         GL._glBlendFunc(standard.src, standard.dst);
     }
     GL.endTracking();
@@ -72,7 +66,7 @@ void LGBatchNode::removeAllChildrenWithCleanup(bool cleanup)
         static_cast<LGPolygonSprite*>(object)->useSelfRender();
     CCNode::removeAllChildrenWithCleanup(cleanup);
     m_descendants->removeAllObjects();
-    m_polygonAtlas->removeAllPolygons();
+    textureAtlas()->removeAllPolygons();
 }
 
 void LGBatchNode::swap_withNewIndex(uint32_t oldIndex, uint32_t newIndex)
@@ -83,7 +77,7 @@ void LGBatchNode::swap_withNewIndex(uint32_t oldIndex, uint32_t newIndex)
 
 void LGBatchNode::increaseAtlasCapacity()
 {
-    bool resized = m_polygonAtlas->resizeCapacity(m_polygonAtlas->capacity() * 2);
+    bool resized = textureAtlas()->resizeCapacity(textureAtlas()->capacity() * 2);
     QV_ASSERT(resized, "XXX: SpriteSheet#increaseAtlasCapacity SHALL handle this assert");
 }
 
@@ -95,9 +89,9 @@ void LGBatchNode::insertChild_inAtlasAtIndex(CCSprite& base, uint32_t index)
     sprite->setBatchNode(this);
     sprite->setAtlasIndex(index);
     sprite->setDirty(true);
-    if (m_polygonAtlas->totalPolygons() == m_polygonAtlas->capacity())
+    if (textureAtlas()->totalPolygons() == textureAtlas()->capacity())
         increaseAtlasCapacity();
-    m_polygonAtlas->insertPolygon_atIndex(sprite->polygon().view(), index);
+    textureAtlas()->insertPolygon_atIndex(sprite->polygon().view(), index);
     m_descendants->insertObject_atIndex(sprite, index);
     for (uint32_t i = index + 1; i < m_descendants->count(); ++i) {
         auto* later = static_cast<LGPolygonSprite*>(m_descendants->objectAtIndex(i));
@@ -115,8 +109,8 @@ void LGBatchNode::removeSpriteFromAtlas(CCSprite& base)
 {
     auto* sprite = dynamic_cast<LGPolygonSprite*>(&base);
     QV_ASSERT(sprite, "sprites must support polygon mapping");
-    if (sprite->atlasIndex() < m_polygonAtlas->totalPolygons())
-        m_polygonAtlas->removePolygonAtIndex(sprite->atlasIndex());
+    if (sprite->atlasIndex() < textureAtlas()->totalPolygons())
+        textureAtlas()->removePolygonAtIndex(sprite->atlasIndex());
     sprite->setBatchNode(nullptr);
     uint32_t position = m_descendants->indexOfObject(sprite);
     if (position != CCArrayNotFound) {

@@ -2,8 +2,9 @@
 
 // The engine's sprite batch node drawing polygons: every descendant is a
 // polygon sprite with one slot of a world texture atlas, in drawing order, and
-// the whole atlas draws with one call under the node's GL switches. The base
-// of the world tile layer.
+// the whole atlas draws with one call under the node's GL switches. The world
+// atlas takes the place of the engine's quad atlas, so the engine node's own
+// atlas and texture calls reach it. The base of the world tile layer.
 
 #include "view/engine/sprites/CCSpriteBatchNode.h"
 #include "view/world/nodes/LGTextureAtlas.h"
@@ -15,16 +16,14 @@ public:
     static Ref<LGBatchNode> batchNodeWithTexture_capacity(const Ref<CCTexture2D>& texture, uint32_t capacity);
     bool initWithTexture_capacity(const Ref<CCTexture2D>& texture, uint32_t capacity);
 
-    LGTextureAtlas* polygonAtlas() const { return m_polygonAtlas.get(); }
+    // The polygon atlas (the engine node's atlas).
+    LGTextureAtlas* textureAtlas() const { return static_cast<LGTextureAtlas*>(m_textureAtlas.get()); }
     bool useAlphaTest() const { return m_useAlphaTest; }
     void setUseAlphaTest(bool on) { m_useAlphaTest = on; }
     bool drawOpaque() const { return m_drawOpaque; }
     void setDrawOpaque(bool on) { m_drawOpaque = on; }
     bool useDepthTest() const { return m_useDepthTest; }
     void setUseDepthTest(bool on) { m_useDepthTest = on; }
-
-    // The polygon atlas draws with the new texture too.
-    void setTexture(const Ref<CCTexture2D>& texture);
 
     void draw() override;
     void addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag) override;
@@ -38,7 +37,6 @@ public:
     void removeSpriteFromAtlas(CCSprite& sprite) override;
 
 private:
-    Ref<LGTextureAtlas> m_polygonAtlas;
     bool m_useAlphaTest = false;
     bool m_drawOpaque = false;
     bool m_useDepthTest = true;

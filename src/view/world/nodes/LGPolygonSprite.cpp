@@ -255,7 +255,7 @@ void LGPolygonSprite::setBatchNode(CCNode* batchNode)
         m_usesBatchNode = true;
         m_transformToBatch = CGAffineTransformIdentity;
         auto* node = dynamic_cast<LGBatchNode*>(batchNode);
-        m_polygonAtlas = node ? node->polygonAtlas() : nullptr;
+        m_polygonAtlas = node ? node->textureAtlas() : nullptr;
         setTextureCoords(m_rect);
         m_dirty = true;
         return;

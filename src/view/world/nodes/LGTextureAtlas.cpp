@@ -37,7 +37,7 @@ bool LGTextureAtlas::initWithTexture_capacity(const Ref<CCTexture2D>& texture, u
         LLOG_ERROR(LogGroup::Textures, "engine: LGTextureAtlas: not enough memory");
         return false;
     }
-    m_texture = texture;
+    setTexture(texture);
     m_capacity = capacity;
     m_dirty = m_indicesDirty = true;
     m_usesVertexBuffers = UIDevice::supportsVertexBuffers();
@@ -294,7 +294,7 @@ void LGTextureAtlas::drawNumberOfPolygons_fromIndex(uint32_t n, uint32_t start)
     if (count == 0) {
         return;
     }
-    GL._glBindTexture(GL_TEXTURE_2D, m_texture ? m_texture->name() : 0);
+    GL._glBindTexture(GL_TEXTURE_2D, texture() ? texture()->name() : 0);
     if (m_usesVertexBuffers) {
         drawIndicesFromBuffers(firstIndex, count);
     } else {

@@ -15,9 +15,14 @@
 // the used part of the arrays only after a change; elsewhere it draws from the
 // arrays in memory. Either way the array and element buffer bindings are 0 after
 // a draw.
+//
+// It is the engine's texture atlas in the polygon form: a batch node holding one
+// answers it as its atlas, and the texture is the engine atlas's own. The quad
+// arrays of the engine atlas stay empty (no quads, no capacity for them).
 
 #include "view/engine/support/ccTypes.h"
 #include "view/engine/textures/CCTexture2D.h"
+#include "view/engine/textures/CCTextureAtlas.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +38,7 @@ struct lgPolygon {
     const uint16_t* indices = nullptr; // local to the polygon
 };
 
-class LGTextureAtlas : public platform::Object {
+class LGTextureAtlas : public CCTextureAtlas {
 public:
     static constexpr uint32_t kVerticesPerSlot = 6;
     static constexpr uint32_t kIndicesPerSlot = 12;
@@ -77,8 +82,6 @@ public:
     uint32_t totalPolygons() const { return m_totalPolygons; }
     uint32_t totalVertices() const { return m_totalVertices; }
     uint32_t totalIndices() const { return m_totalIndices; }
-    CCTexture2D* texture() const { return m_texture.get(); }
-    void setTexture(const Ref<CCTexture2D>& texture) { m_texture = texture; }
     const ccV3F_C4B_T2F* vertices() const { return m_vertices.data(); }
     const uint16_t* indices() const { return m_indices.data(); }
     uint32_t firstVertexOfPolygon(uint32_t index) const { return m_records[index].firstVertex; }
@@ -108,7 +111,6 @@ private:
     void drawIndicesFromBuffers(uint32_t first, uint32_t count);
     void drawIndicesFromArrays(uint32_t first, uint32_t count);
 
-    Ref<CCTexture2D> m_texture;
     uint32_t m_capacity = 0;
     // The arrays live on the C heap, so that memory the system refuses is a failure the
     // atlas answers (std::bad_alloc from the allocator), also under the address sanitizer.

@@ -1,11 +1,26 @@
 #include "view/world/render/GLStateCache.h"
 
+#include "platform/foundation/MainThread.h"
 #include "platform/gl/GL.h"
+
+#include <memory>
 
 GLStateCache& GLStateCache::shared()
 {
-    // Lives for the whole process: GL state outlives any object that draws.
-    static GLStateCache* cache = new GLStateCache;
+    // One record per thread, as GL state belongs to the context current on a thread: a
+    // picture drawn on another thread with a context of its own must neither read nor
+    // disturb the main thread's record. The main thread's lives for the whole process
+    // (GL state outlives any object that draws); another thread's goes with the thread.
+    thread_local std::unique_ptr<GLStateCache> owned;
+    thread_local GLStateCache* cache = nullptr;
+    if (!cache) {
+        if (platform::isMainThread()) {
+            cache = new GLStateCache;
+        } else {
+            owned.reset(new GLStateCache);
+            cache = owned.get();
+        }
+    }
     return *cache;
 }
 

@@ -15,7 +15,9 @@
 // opens its own pass, so engine drawing between two of them cannot leave a
 // stale record behind.
 //
-// Main thread only, like all GL work.
+// Each thread has a cache of its own, for the context current on it: the main
+// thread's for the GL view, another's for a context it made (an image generated
+// off the main thread).
 
 #include <cstdint>
 #include <map>
@@ -23,7 +25,7 @@
 
 class GLStateCache {
 public:
-    // The one cache of the process (never destroyed).
+    // The calling thread's cache (the main thread's is never destroyed).
     static GLStateCache& shared();
 
     void enable(uint32_t capability);

@@ -4,7 +4,10 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/CCDirector.h"
+#include "view/engine/director/EAGLContext.h"
+#include "view/engine/director/EAGLView.h"
 #include "view/engine/sprites/CCSprite.h"
 #include "view/engine/support/CCArray.h"
 #include "view/engine/support/ccMacros.h"
@@ -18,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -44,18 +48,25 @@ CGRect imageBoundsUnion(const CGRect& a, const CGRect& b)
     return CGRectMake(minX, minY, maxX - minX, maxY - minY);
 }
 
-// The box of a node and of every node below it, in the node's parent space.
-CGRect treeBoundingBox(CCNode& node)
+// The box of a node and of every node below it, in the node's parent space, in pixels:
+// the engine's node-to-parent transforms are in pixels.
+CGRect treeBoundingBoxInPixels(CCNode& node)
 {
-    CGRect bounds = node.boundingBox();
+    CGRect bounds = node.boundingBoxInPixels();
     if (CCArray* children = node.children()) {
         const CGAffineTransform toParent = node.nodeToParentTransform();
         for (uint32_t i = 0; i < children->count(); ++i) {
-            const CGRect below = treeBoundingBox(*static_cast<CCNode*>(children->objectAtIndex(i)));
+            const CGRect below = treeBoundingBoxInPixels(*static_cast<CCNode*>(children->objectAtIndex(i)));
             bounds = imageBoundsUnion(bounds, CGRectApplyAffineTransform(below, toParent));
         }
     }
     return bounds;
+}
+
+// The same in points.
+CGRect treeBoundingBox(CCNode& node)
+{
+    return CC_RECT_PIXELS_TO_POINTS(treeBoundingBoxInPixels(node));
 }
 
 // The display the render texture maps its pixels from: the director's, or without one
@@ -117,6 +128,67 @@ private:
     std::array<GLboolean, 4> m_enabled {};
     std::array<GLboolean, 3> m_arrays {};
     GLint m_blendSource = GL_ONE, m_blendDestination = GL_ZERO;
+};
+
+// The GL view's context, whose textures a generator's own context shares.
+platform::GLContext* glViewContext()
+{
+    CCDirector* director = CCDirector::currentDirector();
+    EAGLView* view = director ? director->openGLView() : nullptr;
+    EAGLContext* context = view ? view->context() : nullptr;
+    return context ? context->platformContext() : nullptr;
+}
+
+// A context of the generator's own, for a thread without one: it shares the GL view's
+// textures and draws into the render texture through a framebuffer of its own (made
+// framebuffers are not shared). Current from construction to destruction.
+class GeneratorContext {
+public:
+    explicit GeneratorContext(CCRenderTexture& texture)
+        : m_texture(texture)
+        , m_madeFramebuffer(texture.framebuffer())
+    {
+        platform::GLContext* share = glViewContext();
+        platform::Expected<Ref<platform::GLContext>> made = share
+            ? platform::GLContext::createSharing(*share)
+            : platform::Expected<Ref<platform::GLContext>>(
+                platform::Error(platform::GLContextErrorDomain, platform::GLContextErrorNoDisplay));
+        QV_ASSERT(made, "Failed to create image generator render context.");
+        m_context = *made;
+        const platform::GLFramebufferFunctions& fbo = platform::glFramebufferFunctions();
+        fbo.genFramebuffers(1, &m_framebuffer);
+        fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, m_framebuffer);
+        fbo.framebufferTexture2D(
+            GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture.texture()->name(), 0);
+        const bool complete = fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+        fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+        if (!complete)
+            drop();
+        QV_ASSERT(complete, "Failed to create image generator render context.");
+        texture.setFramebuffer(m_framebuffer);
+    }
+    ~GeneratorContext()
+    {
+        m_texture.setFramebuffer(m_madeFramebuffer);
+        drop();
+    }
+    GeneratorContext(const GeneratorContext&) = delete;
+    GeneratorContext& operator=(const GeneratorContext&) = delete;
+
+private:
+    void drop()
+    {
+        if (m_framebuffer)
+            platform::glFramebufferFunctions().deleteFramebuffers(1, &m_framebuffer);
+        m_framebuffer = 0;
+        platform::GLContext::clearCurrent();
+        m_context = nullptr;
+    }
+
+    CCRenderTexture& m_texture;
+    uint32_t m_madeFramebuffer;
+    uint32_t m_framebuffer = 0;
+    Ref<platform::GLContext> m_context;
 };
 
 uint8_t expandImageChannel5(uint16_t value)
@@ -245,8 +317,18 @@ void LGImageGenerator::generateSnapshotForNode_withOffset_withScale_withImageSiz
 Ref<platform::Image> LGImageGenerator::render(
     CCNode& node, const LGImageGeneratorParams& params, const RenderBlock& renderBlock, const Placement* snapshot)
 {
-    QV_ASSERT_MAIN_THREAD();
-    QV_ASSERT(platform::GLContext::current() != nullptr, "Failed to create image generator render context.");
+    std::lock_guard turn(m_rendering);
+    // 9. A thread without a current context draws in one of its own, dropped after the
+    // picture (everything made for the drawing is gone by then).
+    std::optional<GeneratorContext> ownContext;
+    if (!platform::GLContext::current())
+        ownContext.emplace(*m_renderTexture);
+    return drawImage(node, params, renderBlock, snapshot);
+}
+
+Ref<platform::Image> LGImageGenerator::drawImage(
+    CCNode& node, const LGImageGeneratorParams& params, const RenderBlock& renderBlock, const Placement* snapshot)
+{
     const float side = kRenderTextureSide, centre = side / 2;
     Ref<CCNode> held(node);
 
@@ -345,8 +427,10 @@ Ref<platform::Image> LGImageGenerator::render(
     node.setPosition(position);
     node.setScaleX(scaleX);
     node.setScaleY(scaleY);
+    // Off the main thread the root, which never ran, leaves without the cleanup that would
+    // reach into the main thread's scheduler and action manager.
     if (root != held)
-        root->removeFromParentAndCleanup(true);
+        root->removeFromParentAndCleanup(platform::isMainThread());
 
     // 18. The picture.
     Ref<platform::Image> image = imageFromBufferWithRect_depth(*m_renderTexture,

@@ -6,10 +6,13 @@
 // drawing, fitted into the requested size, drawn upside down so the rows read
 // back come out upright, and put back where it was.
 //
-// Main thread only, with the GL context current: the portraits are drawn with
-// the textures of the game's context. The node is left exactly as it was found:
-// under the same parent with the same z order and tag, at the same position and
-// scale, with the same culling bits on every node of its tree.
+// On the main thread the GL view's context draws. A thread without a current
+// context gets one of its own for the call, sharing the GL view's textures (the
+// director's GL view must exist), and drawing into the render texture through a
+// framebuffer of its own; the tree must then be the caller's alone (not in the
+// running scene). Generations take turns on the one render texture. The node is left
+// exactly as it was found: under the same parent with the same z order and tag, at
+// the same position and scale, with the same culling bits on every node of its tree.
 
 #include "platform/graphics/Image.h"
 #include "view/engine/support/CCGeometry.h"
@@ -17,6 +20,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 class CCNode;
 class CCRenderTexture;
@@ -78,6 +82,9 @@ private:
     struct Placement;
     Ref<platform::Image> render(
         CCNode& node, const LGImageGeneratorParams& params, const RenderBlock& render, const Placement* snapshot);
+    Ref<platform::Image> drawImage(
+        CCNode& node, const LGImageGeneratorParams& params, const RenderBlock& render, const Placement* snapshot);
 
     Ref<CCRenderTexture> m_renderTexture;
+    std::mutex m_rendering; // one generation at a time draws into the render texture
 };

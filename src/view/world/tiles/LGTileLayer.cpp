@@ -305,7 +305,7 @@ void LGTileLayer::removeTileAt(CGPoint cell)
         removeChild_cleanup(Ref<CCNode>(child), true);
         return;
     }
-    polygonAtlas()->removePolygonAtIndex(slot);
+    textureAtlas()->removePolygonAtIndex(slot);
     shiftChildAtlasIndexesFrom_by(slot, -1);
 }
 
@@ -375,7 +375,7 @@ void LGTileLayer::addPolygonFromTileSprite_index(LGSprite* sprite, uint32_t slot
 {
     QV_ASSERT(sprite, "Argument must be non-nil");
     QV_ASSERT(dynamic_cast<LGSprite*>(sprite), "CCSpriteSheet only supports CCSprites as children");
-    LGTextureAtlas* atlas = polygonAtlas();
+    LGTextureAtlas* atlas = textureAtlas();
     while (slot >= atlas->capacity() || atlas->capacity() == atlas->totalPolygons())
         increaseAtlasCapacity();
     sprite->setBatchNode(this);

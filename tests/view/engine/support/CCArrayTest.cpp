@@ -1,6 +1,8 @@
 #include "view/engine/support/CCArray.h"
 
 #include "platform/foundation/Assert.h"
+#include "platform/foundation/BinaryPropertyList.h"
+#include "platform/foundation/KeyedCoder.h"
 #include "platform/foundation/Random.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +23,23 @@ public:
     int touched = 0;
     platform::Object* touchedWith = nullptr;
 };
+
+// An element that goes into keyed archives by its id.
+class CodedItem : public platform::Object, public platform::Coding {
+    QV_DECLARE_CLASS(CodedItem)
+public:
+    int id = 0;
+    void encodeWithCoder(platform::KeyedArchiver& coder) const override { coder.encodeValue_forKey(id, "id"); }
+    bool initWithCoder(platform::KeyedUnarchiver& decoder) override
+    {
+        id = decoder.decodeValueForKey("id").intValue();
+        return true;
+    }
+};
+
+QV_DEFINE_CLASS(CodedItem, platform::Object, builder)
+{
+}
 
 std::vector<Ref<Item>> items(int n)
 {
@@ -203,4 +222,56 @@ TEST(Engine_CCArray, DescriptionListsElementsInOrder)
     EXPECT_EQ(text.rfind("<CCArray = ", 0), 0u) << text;
     EXPECT_EQ(text.substr(text.size() - 1), ")");
     EXPECT_EQ(std::count(text.begin(), text.end(), ','), 2);
+}
+
+// Through a keyed archive: the elements in order under "nsarray", an element stored
+// twice still one object, an array inside the array an array again, capacity the count.
+TEST(Engine_CCArray, KeyedArchiveRoundTrip)
+{
+    auto x = makeRef<CodedItem>();
+    auto y = makeRef<CodedItem>();
+    x->id = 1;
+    y->id = 2;
+    Ref<CCArray> inner = CCArray::array();
+    inner->addObject(y.get());
+    Ref<CCArray> array = CCArray::arrayWithCapacity(16);
+    for (platform::Object* element :
+        std::initializer_list<platform::Object*> { x.get(), y.get(), x.get(), inner.get() })
+        array->addObject(element);
+
+    auto bytes = platform::KeyedArchiver::archivedDataWithRootObject(*array);
+    ASSERT_TRUE(bytes) << bytes.error().description();
+    const platform::Value archive = *platform::valueFromBinaryPropertyList(*bytes);
+    const platform::Value& record = archive["$objects"][archive["$top"]["root"].unsignedLongLongValue()];
+    EXPECT_EQ(record["$class"].stringValue(), "CCArray");
+    EXPECT_EQ(record["$arrays"]["nsarray"].size(), 4u);
+
+    auto read = platform::KeyedUnarchiver::unarchiveObjectWithData(*bytes);
+    ASSERT_TRUE(read) << read.error().description();
+    auto copy = dynamicRefCast<CCArray>(*read);
+    ASSERT_TRUE(copy);
+    ASSERT_EQ(copy->count(), 4u);
+    EXPECT_EQ(copy->capacity(), 4u);
+    auto* copyX = dynamic_cast<CodedItem*>(copy->objectAtIndex(0));
+    auto* copyY = dynamic_cast<CodedItem*>(copy->objectAtIndex(1));
+    ASSERT_TRUE(copyX && copyY);
+    EXPECT_EQ(copyX->id, 1);
+    EXPECT_EQ(copyY->id, 2);
+    EXPECT_EQ(copy->objectAtIndex(2), copyX);
+    EXPECT_EQ(copy->indexOfObject(copyY), 1u);
+    auto* copyInner = dynamic_cast<CCArray*>(copy->objectAtIndex(3));
+    ASSERT_TRUE(copyInner);
+    ASSERT_EQ(copyInner->count(), 1u);
+    EXPECT_EQ(copyInner->objectAtIndex(0), copyY);
+
+    // Elements that do not archive fail the writing; an archive without the array fails the reading.
+    array->addObject(makeRef<Item>(3).get());
+    EXPECT_FALSE(platform::KeyedArchiver::archivedDataWithRootObject(*array));
+    platform::Value withoutArray = archive;
+    platform::Value objects = archive["$objects"];
+    objects.mutableArrayItems()[archive["$top"]["root"].unsignedLongLongValue()]
+        = platform::Value::dictionary({ { "$class", "CCArray" } });
+    withoutArray.set("$objects", objects);
+    EXPECT_FALSE(
+        platform::KeyedUnarchiver::unarchiveObjectWithData(*platform::binaryPropertyListFromValue(withoutArray)));
 }

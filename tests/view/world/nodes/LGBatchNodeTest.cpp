@@ -45,8 +45,8 @@ TEST_F(LGBatchNodeTest, SpritesTakeSlotsInOrderAndDrawInOneCall)
     EXPECT_EQ(a->atlasIndex(), 0u);
     EXPECT_EQ(b->atlasIndex(), 1u);
     EXPECT_EQ(c->atlasIndex(), 2u);
-    EXPECT_EQ(node->polygonAtlas()->totalPolygons(), 3u);
-    EXPECT_GE(node->polygonAtlas()->capacity(), 3u) << "capacity doubles when full";
+    EXPECT_EQ(node->textureAtlas()->totalPolygons(), 3u);
+    EXPECT_GE(node->textureAtlas()->capacity(), 3u) << "capacity doubles when full";
 
     node->setBlendFunc({ GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA });
     uint64_t before = LGTextureAtlas::drawCallCount();
@@ -63,7 +63,7 @@ TEST_F(LGBatchNodeTest, SpritesTakeSlotsInOrderAndDrawInOneCall)
     node->removeChild_cleanup(b, true);
     EXPECT_EQ(c->atlasIndex(), 1u);
     EXPECT_EQ(b->batchNode(), nullptr);
-    EXPECT_EQ(node->polygonAtlas()->totalPolygons(), 2u);
+    EXPECT_EQ(node->textureAtlas()->totalPolygons(), 2u);
 
     // A sprite's child draws right after it.
     auto d = worldSprite(red, { 0, 4 });
@@ -103,7 +103,7 @@ TEST_F(LGBatchNodeTest, ZOrderChangesReorderTheSlotsAtTheNextVisit)
     EXPECT_EQ(node->descendants()->objectAtIndex(1), red.get());
     // Each slot holds its own sprite's polygon: the two overlap on screen, so a slot
     // left with the other sprite's polygon would not show in a pixel.
-    const LGTextureAtlas& atlas = *node->polygonAtlas();
+    const LGTextureAtlas& atlas = *node->textureAtlas();
     auto slotColor = [&](uint32_t slot) { return atlas.vertices()[atlas.firstVertexOfPolygon(slot)].colors; };
     EXPECT_EQ(atlas.vertexCountOfPolygon(0), uint32_t(green->polygon().vertices.size()));
     EXPECT_EQ(atlas.vertexCountOfPolygon(1), uint32_t(red->polygon().vertices.size()));
@@ -130,7 +130,7 @@ TEST_F(LGBatchNodeTest, ZOrderChangesReorderTheSlotsAtTheNextVisit)
     EXPECT_EQ(slotColor(1).r, 0);
     EXPECT_EQ(slotColor(2).r, 255);
     EXPECT_EQ(atlas.vertexCountOfPolygon(2), uint32_t(red->polygon().vertices.size()));
-    EXPECT_EQ(node->polygonAtlas()->totalPolygons(), 3u);
+    EXPECT_EQ(node->textureAtlas()->totalPolygons(), 3u);
 }
 
 TEST_F(LGBatchNodeTest, SpritesOfAnotherTextureAreRefused)
@@ -142,7 +142,26 @@ TEST_F(LGBatchNodeTest, SpritesOfAnotherTextureAreRefused)
     node->addChild_z(own, 0);
     EXPECT_THROW(node->addChild_z(worldSprite(blue, { 4, 0 }), 0), std::exception);
     EXPECT_THROW(own->addChild_z(worldSprite(blue, { 4, 0 }), 0), std::exception);
-    EXPECT_EQ(node->polygonAtlas()->totalPolygons(), 1u);
+    EXPECT_EQ(node->textureAtlas()->totalPolygons(), 1u);
+}
+
+// The engine node's own atlas is the polygon atlas, so the engine's texture and atlas
+// calls, made through the engine node, reach what draws.
+TEST_F(LGBatchNodeTest, TheEngineNodeHoldsThePolygonAtlas)
+{
+    auto red = solidTexture(4, 4, { 255, 0, 0, 255 });
+    auto green = solidTexture(4, 4, { 0, 255, 0, 255 });
+    auto node = LGBatchNode::batchNodeWithTexture_capacity(red, 2);
+    CCSpriteBatchNode& engineNode = *node;
+    EXPECT_EQ(engineNode.textureAtlas(), static_cast<CCTextureAtlas*>(node->textureAtlas()));
+
+    engineNode.setTexture(green);
+    EXPECT_EQ(node->textureAtlas()->texture(), green.get());
+    EXPECT_EQ(engineNode.texture(), green.get());
+    node->addChild_z(worldSprite(green, { 0, 0 }), 0);
+    node->visit();
+    EXPECT_EQ(pixel(1, 1), (std::array<uint8_t, 4> { 0, 255, 0, 255 })) << "drawn with the new texture";
+    EXPECT_THROW(node->addChild_z(worldSprite(red, { 4, 0 }), 0), std::exception) << "the old texture is gone";
 }
 
 } // namespace

@@ -1,14 +1,19 @@
 #include "WorldDrawingSupport.h"
 
 #include "platform/foundation/Assert.h"
+#include "support/DirectorTestSupport.h"
+#include "view/engine/sprites/CCSprite.h"
 #include "view/engine/support/CCArray.h"
 #include "view/world/nodes/LGBatchPool.h"
 #include "view/world/nodes/LGNode.h"
+#include "view/world/render/GLStateCache.h"
 #include "view/world/render/LGImageGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <thread>
 
 using namespace worldtest;
 
@@ -22,6 +27,7 @@ protected:
         WorldGLTest<64>::TearDown();
     }
 
+public:
     static std::array<uint8_t, 4> imagePixel(const platform::Image& image, uint32_t x, uint32_t row)
     {
         const uint8_t* p = &image.pixels()[(size_t(row) * image.pixelWidth() + x) * 4];
@@ -155,3 +161,100 @@ TEST_F(World_LGImageGenerator, ABackgroundImageIsDrawnCentredBehindTheTree)
     EXPECT_EQ(imagePixel(*image, 25, 50), (std::array<uint8_t, 4> { 255, 255, 0, 255 }));
     EXPECT_EQ(imagePixel(*image, 5, 5), kClear);
 }
+
+namespace {
+
+// With the game's GL view: a thread without a context of its own asks for pictures.
+class World_LGImageGeneratorThreads : public DirectorTest {
+protected:
+    void TearDown() override
+    {
+        LGImageGenerator::resetSharedGenerator();
+        DirectorTest::TearDown();
+    }
+
+    // Red over green, blue to the right of green (30 x 40 points, textures of the screen's
+    // scale); in a node of its own, at (5, 7).
+    static Ref<LGNode> portraitTree(ccColor4B top, uint32_t scale = 1)
+    {
+        const uint32_t big = 20 * scale, small = 10 * scale;
+        auto tree = LGNode::node();
+        tree->addChild(worldSprite(solidTexture(big, big, ccc4(0, 255, 0, 255)), CGPointMake(0, 0)));
+        tree->addChild(worldSprite(solidTexture(big, big, top), CGPointMake(0, 20)));
+        tree->addChild(worldSprite(solidTexture(small, small, ccc4(0, 0, 255, 255)), CGPointMake(20, 0)));
+        tree->setPosition(CGPointMake(5, 7));
+        return tree;
+    }
+
+    static Ref<platform::Image> portrait(CCNode& tree, uint32_t width = 100, uint32_t height = 130)
+    {
+        Ref<platform::Image> image;
+        LGImageGenerator::sharedGenerator()->generateImageForNodeHierarchy_withParams_completionBlock(
+            tree, LGImageGeneratorParamsMake(width, height), [&](Ref<platform::Image> made) { image = made; });
+        return image;
+    }
+};
+
+// The main thread is in the middle of a world drawing pass, and goes on drawing, while
+// another thread makes a portrait with a context of its own: the picture is the one the
+// main thread makes, and the main thread's record of its GL state is untouched. On the
+// phone's screen (scale 2) and the tablet's (scale 1).
+TEST_F(World_LGImageGeneratorThreads, APortraitMadeOffTheMainThreadWhileItDrawsIsTheSame)
+{
+    for (const float scale : { 2.0f, 1.0f }) {
+        SCOPED_TRACE(testing::Message() << "scale " << scale);
+        if (CCDirector* director = CCDirector::currentDirector())
+            director->end();
+        CCDirector::setSharedDirector(nullptr);
+        LGImageGenerator::resetSharedGenerator();
+        makeDirector(true, scale);
+        ASSERT_TRUE(platform::GLContext::current());
+        const auto s = uint32_t(scale);
+        auto tree = portraitTree(ccc4(255, 0, 0, 255), s);
+        Ref<platform::Image> onMain = portrait(*tree);
+        ASSERT_TRUE(onMain);
+        ASSERT_EQ(onMain->pixelWidth(), 100 * s);
+        // Framed in the middle: the tree's 30 x 40 points at scale 2 in 100 x 130.
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 22 * s, 27 * s), kRed);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 22 * s, 103 * s), kGreen);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 78 * s, 103 * s), kBlue);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 18 * s, 50 * s), kClear);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 50 * s, 23 * s), kClear);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 82 * s, 103 * s), kClear);
+        EXPECT_EQ(World_LGImageGenerator::imagePixel(*onMain, 50 * s, 107 * s), kClear);
+
+        auto own = CCSprite::spriteWithTexture(solidTexture(8, 8, ccc4(255, 255, 0, 255)));
+        GL.beginTracking();
+        GL.setCapability(GL_ALPHA_TEST, 1);
+        std::atomic<bool> done = false;
+        Ref<platform::Image> offMain;
+        bool hadContext = true, hasContextAfter = true;
+        std::thread worker([&] {
+            hadContext = platform::GLContext::current() != nullptr;
+            offMain = portrait(*tree);
+            hasContextAfter = platform::GLContext::current() != nullptr;
+            done = true;
+        });
+        int frames = 0;
+        while (!done || frames == 0) {
+            glClear(GL_COLOR_BUFFER_BIT);
+            own->visit();
+            glFinish();
+            ++frames;
+        }
+        worker.join();
+        EXPECT_TRUE(GLStateCache::shared().isTracking());
+        EXPECT_EQ(GLStateCache::shared().recordedCapability(GL_ALPHA_TEST), std::optional<bool>(true));
+        GL.endTracking();
+
+        EXPECT_FALSE(hadContext);
+        EXPECT_FALSE(hasContextAfter) << "the generator's own context goes with the call";
+        ASSERT_TRUE(offMain);
+        ASSERT_EQ(offMain->pixelWidth(), onMain->pixelWidth());
+        ASSERT_EQ(offMain->pixelHeight(), onMain->pixelHeight());
+        EXPECT_TRUE(offMain->pixels() == onMain->pixels());
+        EXPECT_TRUE(portrait(*tree)->pixels() == onMain->pixels()) << "and the main thread's pictures after it";
+    }
+}
+
+} // namespace

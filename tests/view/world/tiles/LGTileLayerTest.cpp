@@ -68,7 +68,7 @@ TEST_F(LGTileLayerTest, ReloadAsksEveryCellOnceAndBuildsOnlyNamedTiles)
     m_source->asked.clear();
     empty->reloadTiles();
     EXPECT_TRUE(m_source->asked.empty());
-    EXPECT_EQ(empty->polygonAtlas()->totalPolygons(), 0u);
+    EXPECT_EQ(empty->textureAtlas()->totalPolygons(), 0u);
 }
 
 TEST_F(LGTileLayerTest, SingleTileEditsKeepAtlasAndChildSpritesInStep)
@@ -81,7 +81,7 @@ TEST_F(LGTileLayerTest, SingleTileEditsKeepAtlasAndChildSpritesInStep)
     LGSprite* late = layer->spriteAtTileCoordinate(ccp(1, 2));
     ASSERT_NE(late, nullptr);
     EXPECT_EQ(layer->spriteAtTileCoordinate(ccp(1, 2)), late) << "one child per tile";
-    EXPECT_EQ(layer->polygonAtlas()->totalPolygons(), 4u) << "the child takes over the tile's polygon";
+    EXPECT_EQ(layer->textureAtlas()->totalPolygons(), 4u) << "the child takes over the tile's polygon";
     EXPECT_EQ(late->atlasIndex(), 3u);
     EXPECT_EQ(layer->spriteAtTileCoordinate(ccp(1, 0)), nullptr) << "empty cell";
     expectAtlasConsistent(*layer);
@@ -104,7 +104,7 @@ TEST_F(LGTileLayerTest, SingleTileEditsKeepAtlasAndChildSpritesInStep)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         layer->setTileNamed_atPoint(step.name, step.cell);
-        EXPECT_EQ(layer->polygonAtlas()->totalPolygons(), step.polygons);
+        EXPECT_EQ(layer->textureAtlas()->totalPolygons(), step.polygons);
         expectAtlasConsistent(*layer);
     }
     EXPECT_EQ(layer->tiles().at(9), "green");
@@ -118,7 +118,7 @@ TEST_F(LGTileLayerTest, SingleTileEditsKeepAtlasAndChildSpritesInStep)
     Ref<LGSprite> held(late);
     layer->removeTileAt(ccp(1, 2));
     EXPECT_EQ(held->parent(), nullptr);
-    EXPECT_EQ(layer->polygonAtlas()->totalPolygons(), 4u);
+    EXPECT_EQ(layer->textureAtlas()->totalPolygons(), 4u);
     expectAtlasConsistent(*layer);
 }
 
@@ -134,7 +134,7 @@ TEST_F(LGTileLayerTest, ReloadForgetsNamesOfCellsTheSourceNowLeavesEmpty)
 
     // The cell emptied by the reload takes a tile again, and gives it up again.
     layer->setTileNamed_atPoint("red", ccp(1, 0));
-    EXPECT_EQ(layer->polygonAtlas()->totalPolygons(), 2u);
+    EXPECT_EQ(layer->textureAtlas()->totalPolygons(), 2u);
     expectAtlasConsistent(*layer);
     layer->setTileNamed_atPoint("white", ccp(1, 0));
     expectAtlasConsistent(*layer);
@@ -171,7 +171,7 @@ TEST_F(LGTileLayerTest, MissingFrameBuildsAnEmptyTileWithoutStopping)
     CCSpriteFrameCache::sharedSpriteFrameCache()->removeSpriteFrames();
     auto layer = makeLayer(CGSizeMake(2, 1), m_texture);
     layer->setTileNamed_atPoint("no such tile", ccp(1, 0));
-    EXPECT_EQ(layer->polygonAtlas()->totalPolygons(), 1u);
+    EXPECT_EQ(layer->textureAtlas()->totalPolygons(), 1u);
     EXPECT_EQ(layer->spriteAtTileCoordinate(ccp(1, 0))->textureRect(), CGRectZero);
     expectAtlasConsistent(*layer);
 }

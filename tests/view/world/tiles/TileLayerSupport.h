@@ -94,7 +94,7 @@ inline void expectAtlasConsistent(LGTileLayer& layer)
     std::sort(named.begin(), named.end());
     EXPECT_EQ(slots, named) << "index array = named tiles, ascending";
 
-    LGTextureAtlas* atlas = layer.polygonAtlas();
+    LGTextureAtlas* atlas = layer.textureAtlas();
     ASSERT_EQ(atlas->totalPolygons(), slots.size());
     const uint32_t columns = uint32_t(layer.gridDimensions().width);
     for (uint32_t i = 0; i < slots.size(); ++i) {
