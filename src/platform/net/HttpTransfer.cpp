@@ -481,6 +481,11 @@ std::optional<HttpTransferStartFailure> HttpTransfer::start()
             Error(HttpTransferErrorDomain, CURLE_URL_MALFORMAT,
                 Value::dictionary({ { "NSLocalizedDescription", Value("not an absolute URL: " + m_url) } })) };
     }
+    if (!m_easy || !m_handleState) {
+        return HttpTransferStartFailure { Stage::Transfer,
+            Error(HttpTransferErrorDomain, CURLE_FAILED_INIT,
+                Value::dictionary({ { "NSLocalizedDescription", Value("no library handle") } })) };
+    }
     if (Expected<void> configured = configure(); !configured)
         return HttpTransferStartFailure { Stage::Transfer, configured.error() };
     HttpTransferDriver& driver = HttpTransferDriver::current();
