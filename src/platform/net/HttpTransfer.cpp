@@ -285,6 +285,7 @@ void HttpTransfer::setHeaders(const HttpHeaderList& headers)
 {
     curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
     m_headerList = nullptr;
+    m_headerListTail = nullptr;
     m_hasContentTypeHeader = false;
     m_hasExpectHeader = false;
     m_headerListIncomplete = false;
@@ -296,16 +297,33 @@ void HttpTransfer::addHeader(std::string_view name, std::string_view value)
 {
     m_hasContentTypeHeader = m_hasContentTypeHeader || equalsIgnoringCase(name, "Content-Type");
     m_hasExpectHeader = m_hasExpectHeader || equalsIgnoringCase(name, "Expect");
-    // Straight into the library's list, which copies the line: one buffer per thread
-    // serves every line. An empty value ("Name:") tells the library not to send its own.
-    thread_local std::string line;
-    line.assign(name).append(value.empty() ? ":" : ": ").append(value);
-    curl_slist* list = curl_slist_append(static_cast<curl_slist*>(m_headerList), line.c_str());
-    if (!list) {
+    // The line is put together on the stack when it fits (the library copies it). An
+    // empty value ("Name:") tells the library not to send its own.
+    const std::string_view separator = value.empty() ? ":" : ": ";
+    const size_t length = name.size() + separator.size() + value.size();
+    char small[256];
+    std::string large;
+    char* line = small;
+    if (length >= sizeof small) {
+        large.resize(length + 1);
+        line = large.data();
+    }
+    char* end = std::copy(name.begin(), name.end(), line);
+    end = std::copy(separator.begin(), separator.end(), end);
+    end = std::copy(value.begin(), value.end(), end);
+    *end = 0;
+    // A list of one line, linked after the last one: the library's own append would walk
+    // the whole list each time.
+    curl_slist* node = curl_slist_append(nullptr, line);
+    if (!node) {
         m_headerListIncomplete = true; // the transfer then refuses to start
         return;
     }
-    m_headerList = list;
+    if (m_headerListTail)
+        static_cast<curl_slist*>(m_headerListTail)->next = node;
+    else
+        m_headerList = node;
+    m_headerListTail = node;
 }
 
 void HttpTransfer::setBody(std::optional<std::vector<uint8_t>> body)

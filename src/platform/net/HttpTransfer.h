@@ -168,6 +168,7 @@ private:
     std::string m_method = "GET";
     // The request's header lines, in the library's list, as they are added.
     void* m_headerList = nullptr; // curl_slist*
+    void* m_headerListTail = nullptr; // its last line
     bool m_hasContentTypeHeader = false;
     bool m_hasExpectHeader = false;
     bool m_headerListIncomplete = false; // the library could not take a line
