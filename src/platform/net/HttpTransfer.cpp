@@ -151,20 +151,49 @@ bool HttpTransfer::isAbsoluteURL(const std::string& url)
     return parsedURL(url).parses;
 }
 
+// How a transfer's method and body were last given to a handle.
+enum class MethodKind { Unknown, Get, Head, EmptyPost, Custom, Body };
+
+struct HttpTransfer::HandleState {
+    // The transfer using the handle (null while it is idle): the callbacks' data and the
+    // error buffer point here, not into a transfer, so they are set once per handle.
+    HttpTransfer* transfer = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    // The per-transfer options as last set; unknown after the handle's options were reset.
+    std::string url;
+    long connectTimeout = -1;
+    long requestTimeout = -1;
+    long freshConnect = -1;
+    long forbidReuse = -1;
+    long maximumAge = -1;
+    MethodKind method = MethodKind::Unknown;
+    std::string customMethod;
+
+    void forgetOptions()
+    {
+        url.clear();
+        connectTimeout = requestTimeout = freshConnect = forbidReuse = maximumAge = -1;
+        method = MethodKind::Unknown;
+        customMethod.clear();
+    }
+};
+
 namespace {
 
 // Handles of ended transfers, per thread, for the next ones: a new handle costs the
 // library its set-up and its buffers each time. A handle keeps the options that are the
 // same for every transfer under the same settings (and the settings object they came
-// from, which lives as long as the handle is idle here); every other option is set by
-// each transfer. It keeps only the library's caches (TLS sessions, names), never a
-// connection of its own, since transfers always run in a driver's multi handle, whose
-// pool holds the connections.
+// from, which lives as long as the handle is idle here), and those its last transfer set,
+// which the next one changes only where it differs. It keeps only the library's caches
+// (TLS sessions, names), never a connection of its own, since transfers always run in a
+// driver's multi handle, whose pool holds the connections.
 class IdleHandles {
 public:
     struct Handle {
         CURL* easy = nullptr;
         std::shared_ptr<const HttpTransferSettings::Values> setUpFor; // null: no option set
+        std::unique_ptr<HttpTransfer::HandleState> state;
     };
 
     ~IdleHandles()
@@ -176,27 +205,26 @@ public:
     Handle take()
     {
         if (m_handles.empty())
-            return { curl_easy_init(), nullptr };
+            return { curl_easy_init(), nullptr, std::make_unique<HttpTransfer::HandleState>() };
         Handle handle = std::move(m_handles.back());
         m_handles.pop_back();
         return handle;
     }
 
-    void giveBack(CURL* easy, std::shared_ptr<const HttpTransferSettings::Values> setUpFor)
+    void giveBack(Handle handle)
     {
         if (m_handles.size() >= kKept) {
-            curl_easy_cleanup(easy);
+            curl_easy_cleanup(handle.easy);
             return;
         }
-        // Nothing of the ended transfer stays reachable from the handle: its buffers and
-        // callbacks' data go with it.
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char*>(nullptr));
-        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, static_cast<void*>(nullptr));
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, static_cast<void*>(nullptr));
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, static_cast<void*>(nullptr));
-        m_handles.push_back({ easy, setUpFor ? std::move(setUpFor) : nullptr });
+        // Nothing of the ended transfer stays reachable from the handle: its request lines
+        // and body go with it (the callbacks' data is the handle's own state).
+        handle.state->transfer = nullptr;
+        curl_easy_setopt(handle.easy, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
+        // The next transfer with a body sets its own bytes.
+        if (handle.state->method == MethodKind::Body)
+            curl_easy_setopt(handle.easy, CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+        m_handles.push_back(std::move(handle));
     }
 
 private:
@@ -213,14 +241,19 @@ Ref<HttpTransfer> HttpTransfer::create()
     initialiseLibrary();
     Ref<HttpTransfer> transfer = makeRef<HttpTransfer>();
     IdleHandles::Handle handle = t_idleHandles.take();
-    if (!handle.easy)
+    if (!handle.easy || !handle.state)
         return nullptr;
     transfer->m_easy = handle.easy;
+    transfer->m_handleState = std::move(handle.state);
     // Only the very settings object the handle was set up for says its options still fit.
-    if (handle.setUpFor == transfer->m_settings)
+    if (handle.setUpFor == transfer->m_settings) {
         transfer->m_handleSetUpFor = handle.setUpFor.get();
-    else if (handle.setUpFor)
+    } else if (handle.setUpFor) {
         curl_easy_reset(handle.easy);
+        transfer->m_handleState->forgetOptions();
+    }
+    transfer->m_handleState->transfer = transfer.get();
+    transfer->m_handleState->errorText[0] = 0;
     return transfer;
 }
 
@@ -237,11 +270,12 @@ HttpTransfer::~HttpTransfer()
     // Never inside a multi handle here: the driver holds its transfers until it removes them.
     if (m_easy) {
         CURL* easy = static_cast<CURL*>(m_easy);
-        if (m_handleSetUpFor == m_settings.get())
-            t_idleHandles.giveBack(easy, m_settings);
-        else {
+        if (m_handleSetUpFor == m_settings.get()) {
+            t_idleHandles.giveBack({ easy, m_settings, std::move(m_handleState) });
+        } else {
             curl_easy_reset(easy);
-            t_idleHandles.giveBack(easy, nullptr);
+            m_handleState->forgetOptions();
+            t_idleHandles.giveBack({ easy, nullptr, std::move(m_handleState) });
         }
     }
     curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
@@ -251,6 +285,7 @@ void HttpTransfer::setHeaders(const HttpHeaderList& headers)
 {
     curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
     m_headerList = nullptr;
+    m_headerListTail = nullptr;
     m_hasContentTypeHeader = false;
     m_hasExpectHeader = false;
     m_headerListIncomplete = false;
@@ -262,16 +297,33 @@ void HttpTransfer::addHeader(std::string_view name, std::string_view value)
 {
     m_hasContentTypeHeader = m_hasContentTypeHeader || equalsIgnoringCase(name, "Content-Type");
     m_hasExpectHeader = m_hasExpectHeader || equalsIgnoringCase(name, "Expect");
-    // Straight into the library's list, which copies the line: one buffer per thread
-    // serves every line. An empty value ("Name:") tells the library not to send its own.
-    thread_local std::string line;
-    line.assign(name).append(value.empty() ? ":" : ": ").append(value);
-    curl_slist* list = curl_slist_append(static_cast<curl_slist*>(m_headerList), line.c_str());
-    if (!list) {
+    // The line is put together on the stack when it fits (the library copies it). An
+    // empty value ("Name:") tells the library not to send its own.
+    const std::string_view separator = value.empty() ? ":" : ": ";
+    const size_t length = name.size() + separator.size() + value.size();
+    char small[256];
+    std::string large;
+    char* line = small;
+    if (length >= sizeof small) {
+        large.resize(length + 1);
+        line = large.data();
+    }
+    char* end = std::copy(name.begin(), name.end(), line);
+    end = std::copy(separator.begin(), separator.end(), end);
+    end = std::copy(value.begin(), value.end(), end);
+    *end = 0;
+    // A list of one line, linked after the last one: the library's own append would walk
+    // the whole list each time.
+    curl_slist* node = curl_slist_append(nullptr, line);
+    if (!node) {
         m_headerListIncomplete = true; // the transfer then refuses to start
         return;
     }
-    m_headerList = list;
+    if (m_headerListTail)
+        static_cast<curl_slist*>(m_headerListTail)->next = node;
+    else
+        m_headerList = node;
+    m_headerListTail = node;
 }
 
 void HttpTransfer::setBody(std::optional<std::vector<uint8_t>> body)
@@ -290,20 +342,33 @@ void HttpTransfer::setKeepConnection(bool keep)
 {
     m_keepConnection = keep;
     // Read by the library when the transfer ends, so the reply's own headers can decide.
-    if (m_easy)
-        curl_easy_setopt(static_cast<CURL*>(m_easy), CURLOPT_FORBID_REUSE, keep ? 0L : 1L);
+    if (m_easy) {
+        long forbid = keep ? 0L : 1L;
+        if (m_handleState->forbidReuse != forbid
+            && curl_easy_setopt(static_cast<CURL*>(m_easy), CURLOPT_FORBID_REUSE, forbid) == CURLE_OK)
+            m_handleState->forbidReuse = forbid;
+    }
 }
 
 Expected<void> HttpTransfer::configure()
 {
     CURL* easy = static_cast<CURL*>(m_easy);
+    HandleState& state = *m_handleState;
     CURLcode status = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
         if (status == CURLE_OK)
             status = curl_easy_setopt(easy, option, value);
     };
+    // A long option set only when the handle holds another value (or an unknown one).
+    auto setChanged = [&](CURLoption option, long value, long& held) {
+        if (status != CURLE_OK || held == value)
+            return;
+        status = curl_easy_setopt(easy, option, value);
+        held = status == CURLE_OK ? value : -1;
+    };
     // The same for every transfer under these settings: set once per handle.
     if (m_handleSetUpFor != m_settings.get()) {
+        state.forgetOptions();
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         set(CURLOPT_FOLLOWLOCATION, 1L);
@@ -319,50 +384,35 @@ Expected<void> HttpTransfer::configure()
             if (std::filesystem::is_directory(kSystemCertificateFolder, ignored))
                 set(CURLOPT_CAPATH, kSystemCertificateFolder);
         }
-        set(CURLOPT_XFERINFOFUNCTION, &HttpTransfer::progressCallback);
-        set(CURLOPT_NOPROGRESS, 0L);
+        // No progress callback: the driver reads the bytes sent when it looks for stalls.
         set(CURLOPT_HEADERFUNCTION, &HttpTransfer::headerCallback);
         set(CURLOPT_WRITEFUNCTION, &HttpTransfer::writeCallback);
+        set(CURLOPT_HEADERDATA, static_cast<void*>(&state));
+        set(CURLOPT_WRITEDATA, static_cast<void*>(&state));
+        set(CURLOPT_ERRORBUFFER, state.errorText);
         if (status == CURLE_OK)
             m_handleSetUpFor = m_settings.get();
     }
 
-    // Everything else, every time: a reused handle still holds the last transfer's.
-    set(CURLOPT_ERRORBUFFER, m_errorText);
-    set(CURLOPT_URL, m_url.c_str());
+    // Everything else where it differs from what the handle's last transfer set.
+    if (status == CURLE_OK && state.url != m_url) {
+        status = curl_easy_setopt(easy, CURLOPT_URL, m_url.c_str());
+        if (status == CURLE_OK)
+            state.url = m_url;
+        else
+            state.url.clear();
+    }
     // The stall time-out is the driver's: the library's low-speed check averages over
     // several seconds and would let a stall run that much longer.
-    set(CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(m_connectTimeout * 1000)));
+    setChanged(CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, std::lround(m_connectTimeout * 1000)), state.connectTimeout);
     // The deadline is the library's: its own timer ends the transfer at that moment.
-    set(CURLOPT_TIMEOUT_MS, m_requestTimeout > 0 ? std::max(1L, std::lround(m_requestTimeout * 1000)) : 0L);
-    set(CURLOPT_XFERINFODATA, this);
-    set(CURLOPT_FRESH_CONNECT, m_freshConnection ? 1L : 0L);
-    set(CURLOPT_FORBID_REUSE, m_keepConnection ? 0L : 1L);
-    set(CURLOPT_MAXAGE_CONN, std::max(1L, m_maximumIdleAge));
-    set(CURLOPT_HEADERDATA, this);
-    set(CURLOPT_WRITEDATA, this);
-
-    // The method from a known state: a GET without body, custom verb or HEAD.
-    set(CURLOPT_NOBODY, 0L);
-    set(CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
-    set(CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
-    set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(-1));
-    set(CURLOPT_HTTPGET, 1L);
-    if (m_body) {
-        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body->size()));
-        set(CURLOPT_POSTFIELDS, m_body->empty() ? "" : reinterpret_cast<const char*>(m_body->data()));
-        if (m_method != "POST")
-            set(CURLOPT_CUSTOMREQUEST, m_method.c_str());
-    } else if (m_method == "GET") {
-        // As set above.
-    } else if (m_method == "HEAD") {
-        set(CURLOPT_NOBODY, 1L);
-    } else if (m_method == "POST") {
-        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
-        set(CURLOPT_POSTFIELDS, "");
-    } else {
-        set(CURLOPT_CUSTOMREQUEST, m_method.c_str());
-    }
+    setChanged(CURLOPT_TIMEOUT_MS, m_requestTimeout > 0 ? std::max(1L, std::lround(m_requestTimeout * 1000)) : 0L,
+        state.requestTimeout);
+    setChanged(CURLOPT_FRESH_CONNECT, m_freshConnection ? 1L : 0L, state.freshConnect);
+    setChanged(CURLOPT_FORBID_REUSE, m_keepConnection ? 0L : 1L, state.forbidReuse);
+    setChanged(CURLOPT_MAXAGE_CONN, std::max(1L, m_maximumIdleAge), state.maximumAge);
+    if (status == CURLE_OK)
+        status = CURLcode(configureMethod(state));
 
     // Exactly the caller's headers: no "Expect: 100-continue", and no form content
     // type the library would otherwise add to a body.
@@ -376,8 +426,68 @@ Expected<void> HttpTransfer::configure()
 
     if (status == CURLE_OK)
         return {};
+    // The handle's options are no longer known: the next transfer sets them all.
+    state.forgetOptions();
+    m_handleSetUpFor = nullptr;
     return Error(HttpTransferErrorDomain, status,
         Value::dictionary({ { "NSLocalizedDescription", Value(curl_easy_strerror(status)) } }));
+}
+
+int HttpTransfer::configureMethod(HandleState& state)
+{
+    CURL* easy = static_cast<CURL*>(m_easy);
+    MethodKind kind = m_body ? MethodKind::Body
+        : m_method == "GET"  ? MethodKind::Get
+        : m_method == "HEAD" ? MethodKind::Head
+        : m_method == "POST" ? MethodKind::EmptyPost
+                             : MethodKind::Custom;
+    // The verb a body goes with, when it is not the library's own POST.
+    std::string_view customMethod = (kind == MethodKind::Custom || (kind == MethodKind::Body && m_method != "POST"))
+        ? std::string_view(m_method)
+        : std::string_view();
+    CURLcode status = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (status == CURLE_OK)
+            status = curl_easy_setopt(easy, option, value);
+    };
+    if (kind != state.method || customMethod != state.customMethod) {
+        // The method from a known state: a GET without body, custom verb or HEAD.
+        set(CURLOPT_NOBODY, 0L);
+        set(CURLOPT_CUSTOMREQUEST, static_cast<const char*>(nullptr));
+        set(CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(-1));
+        set(CURLOPT_HTTPGET, 1L);
+        switch (kind) {
+        case MethodKind::Get:
+        case MethodKind::Unknown:
+            break;
+        case MethodKind::Head:
+            set(CURLOPT_NOBODY, 1L);
+            break;
+        case MethodKind::EmptyPost:
+            set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(0));
+            set(CURLOPT_POSTFIELDS, "");
+            break;
+        case MethodKind::Custom:
+        case MethodKind::Body:
+            if (!customMethod.empty())
+                set(CURLOPT_CUSTOMREQUEST, m_method.c_str());
+            break;
+        }
+    }
+    // A body's bytes are this transfer's own, whatever the last one sent.
+    if (kind == MethodKind::Body) {
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_body->size()));
+        set(CURLOPT_POSTFIELDS, m_body->empty() ? "" : reinterpret_cast<const char*>(m_body->data()));
+    }
+    if (status == CURLE_OK) {
+        state.method = kind;
+        state.customMethod.assign(customMethod);
+    } else {
+        state.method = MethodKind::Unknown;
+        state.customMethod.clear();
+    }
+    return status;
 }
 
 std::optional<HttpTransferStartFailure> HttpTransfer::start()
@@ -388,6 +498,11 @@ std::optional<HttpTransferStartFailure> HttpTransfer::start()
         return HttpTransferStartFailure { Stage::Request,
             Error(HttpTransferErrorDomain, CURLE_URL_MALFORMAT,
                 Value::dictionary({ { "NSLocalizedDescription", Value("not an absolute URL: " + m_url) } })) };
+    }
+    if (!m_easy || !m_handleState) {
+        return HttpTransferStartFailure { Stage::Transfer,
+            Error(HttpTransferErrorDomain, CURLE_FAILED_INIT,
+                Value::dictionary({ { "NSLocalizedDescription", Value("no library handle") } })) };
     }
     if (Expected<void> configured = configure(); !configured)
         return HttpTransferStartFailure { Stage::Transfer, configured.error() };
@@ -439,40 +554,30 @@ void HttpTransfer::didComplete(int curlCode)
         completion(Expected<void>());
         return;
     }
-    std::string detail
-        = m_errorText[0] ? std::string(m_errorText) : std::string(curl_easy_strerror(CURLcode(curlCode)));
+    const char* errorText = m_handleState->errorText;
+    std::string detail = errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(CURLcode(curlCode)));
     completion(Error(HttpTransferErrorDomain, curlCode,
         Value::dictionary({ { "NSLocalizedDescription", Value(std::move(detail)) } })));
 }
 
-size_t HttpTransfer::headerCallback(char* data, size_t size, size_t count, void* self)
+size_t HttpTransfer::headerCallback(char* data, size_t size, size_t count, void* state)
 {
     size_t length = size * count;
-    auto* transfer = static_cast<HttpTransfer*>(self);
-    return transfer->takeHeaderLine(std::string_view(data, length)) ? length : 0;
+    HttpTransfer* transfer = static_cast<HandleState*>(state)->transfer;
+    return transfer && transfer->takeHeaderLine(std::string_view(data, length)) ? length : 0;
 }
 
-size_t HttpTransfer::writeCallback(char* data, size_t size, size_t count, void* self)
+size_t HttpTransfer::writeCallback(char* data, size_t size, size_t count, void* state)
 {
     size_t length = size * count;
-    auto* transfer = static_cast<HttpTransfer*>(self);
-    if (transfer->m_cancelled)
+    HttpTransfer* transfer = static_cast<HandleState*>(state)->transfer;
+    if (!transfer || transfer->m_cancelled)
         return 0;
     if (transfer->m_dataHandler && !transfer->m_dataHandler(reinterpret_cast<const uint8_t*>(data), length))
         return 0;
     // After the handler: time spent waiting for it is not the peer's stall.
     transfer->noteActivity();
     return length;
-}
-
-int HttpTransfer::progressCallback(void* self, int64_t, int64_t, int64_t, int64_t uploaded)
-{
-    auto* transfer = static_cast<HttpTransfer*>(self);
-    if (uploaded != transfer->m_uploaded) {
-        transfer->m_uploaded = uploaded;
-        transfer->noteActivity();
-    }
-    return 0;
 }
 
 void HttpTransfer::noteActivity()
@@ -484,6 +589,13 @@ void HttpTransfer::noteActivity()
 
 bool HttpTransfer::hasStalled(double now)
 {
+    // Bytes sent since the last look count as moved too.
+    curl_off_t uploaded = 0;
+    if (curl_easy_getinfo(static_cast<CURL*>(m_easy), CURLINFO_SIZE_UPLOAD_T, &uploaded) == CURLE_OK
+        && uploaded != m_uploaded) {
+        m_uploaded = uploaded;
+        m_movedSinceLook = true;
+    }
     if (std::exchange(m_movedSinceLook, false)) {
         m_lastActivity = now;
         return false;
@@ -493,7 +605,8 @@ bool HttpTransfer::hasStalled(double now)
 
 void HttpTransfer::failAsStalled()
 {
-    std::snprintf(m_errorText, sizeof m_errorText, "no data received for %g seconds", m_stallTimeout);
+    std::snprintf(
+        m_handleState->errorText, sizeof m_handleState->errorText, "no data received for %g seconds", m_stallTimeout);
     didComplete(CURLE_OPERATION_TIMEDOUT);
 }
 

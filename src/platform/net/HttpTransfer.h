@@ -138,16 +138,21 @@ public:
 
     std::string description() const override;
 
+    // What a library handle holds between its transfers (kept with idle handles): the
+    // callbacks' data and error text, set once per handle, and the last values of the
+    // options each transfer sets, so that a transfer sets only those that differ.
+    struct HandleState;
+
 private:
     friend class HttpTransferDriver;
 
     Expected<void> configure();
+    int configureMethod(HandleState& state); // a libcurl code
     // Called by the driver
     void didComplete(int curlCode);
     void dropHandlers();
-    static size_t headerCallback(char* data, size_t size, size_t count, void* self);
-    static size_t writeCallback(char* data, size_t size, size_t count, void* self);
-    static int progressCallback(void* self, int64_t, int64_t, int64_t, int64_t uploaded);
+    static size_t headerCallback(char* data, size_t size, size_t count, void* state);
+    static size_t writeCallback(char* data, size_t size, size_t count, void* state);
     void noteActivity();
     // Whether nothing moved for the stall time-out (checked by the driver after each of
     // its library calls); bytes moved since the last look count as moved at `now`.
@@ -156,13 +161,14 @@ private:
     bool takeHeaderLine(std::string_view line);
 
     void* m_easy = nullptr; // CURL*
-    char m_errorText[256] = {};
+    std::unique_ptr<HandleState> m_handleState; // goes with the handle
     HttpTransferDriver* m_driver = nullptr;
 
     std::string m_url;
     std::string m_method = "GET";
     // The request's header lines, in the library's list, as they are added.
     void* m_headerList = nullptr; // curl_slist*
+    void* m_headerListTail = nullptr; // its last line
     bool m_hasContentTypeHeader = false;
     bool m_hasExpectHeader = false;
     bool m_headerListIncomplete = false; // the library could not take a line
@@ -189,7 +195,7 @@ private:
     bool m_cancelled = false;
     double m_lastActivity = 0; // RealClock seconds
     bool m_movedSinceLook = false; // bytes moved since the driver last looked
-    int64_t m_uploaded = 0;
+    int64_t m_uploaded = 0; // bytes sent, as of the driver's last look
     long m_newConnections = 0;
     std::string m_effectiveUrl;
 };

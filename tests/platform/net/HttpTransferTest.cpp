@@ -24,7 +24,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -73,16 +75,19 @@ bool runMainLoopUntil(const std::function<bool()>& condition, double seconds = 3
 }
 
 // One transfer on the main thread's run loop, to its end.
-Result fetchOnMainLoop(const std::string& url, const std::string& method = "GET", const std::string& body = {},
-    platform::HttpHeaderList headers = {})
+// A POST without a body given sends an empty one.
+Result fetchOnMainLoop(const std::string& url, const std::string& method = "GET",
+    std::optional<std::string> body = std::nullopt, platform::HttpHeaderList headers = {})
 {
     Result result;
     Ref<HttpTransfer> transfer = HttpTransfer::create();
     transfer->setUrl(url);
     transfer->setMethod(method);
     transfer->setHeaders(std::move(headers));
-    if (method == "POST")
-        transfer->setBody(std::vector<uint8_t>(body.begin(), body.end()));
+    if (!body && method == "POST")
+        body.emplace();
+    if (body)
+        transfer->setBody(std::vector<uint8_t>(body->begin(), body->end()));
     record(*transfer, result, std::this_thread::get_id());
     EXPECT_FALSE(transfer->start());
     EXPECT_TRUE(runMainLoopUntil([&] { return result.completions > 0; })) << url;
@@ -311,36 +316,57 @@ TEST_F(Platform_HttpTransfer, SendsTheGivenHeadersAndBodyAsTheyAre)
 }
 
 // Ended transfers hand their library handles on to the next ones, which keep the
-// options that never change: nothing of the one before may go out with the next
-// (method, body, headers), a HEAD's bodiless reply included.
+// options that never change and set only those that differ from the last transfer's:
+// nothing of the one before may go out with the next (method, body, headers, path), a
+// HEAD's bodiless reply included, and two bodies in a row each go out as their own.
 TEST_F(Platform_HttpTransfer, ATransferCarriesNothingOfTheOneBefore)
 {
-    // Each one's reply does not matter (the server may refuse the method): what went out does.
-    Result headed = fetchOnMainLoop(url("util/report"), "HEAD");
-    fetchOnMainLoop(url("util/report"), "POST", "first body", { { "X-Quillvale-Test", "first" } });
-    fetchOnMainLoop(url("util/report"), "DELETE");
-    fetchOnMainLoop(url("util/report"));
+    struct Sent {
+        const char* path;
+        const char* method;
+        std::optional<std::string> body;
+        const char* testHeader; // "" for none
+    };
+    const Sent kSent[] = {
+        { "util/report", "HEAD", std::nullopt, "" },
+        { "util/report", "POST", "first body", "first" },
+        { "util/report", "POST", "second, longer body", "" },
+        { "util/other", "PUT", "third", "third" },
+        { "util/other", "POST", "fourth", "" },
+        { "util/report", "POST", "", "" },
+        { "util/report", "DELETE", std::nullopt, "" },
+        { "util/report", "PATCH", std::nullopt, "" },
+        { "util/other", "GET", std::nullopt, "" },
+        { "util/report", "POST", "last", "" },
+    };
+    for (const Sent& sent : kSent) {
+        platform::HttpHeaderList headers;
+        if (*sent.testHeader)
+            headers.emplace_back("X-Quillvale-Test", sent.testHeader);
+        // Each one's reply does not matter (the server may refuse the method): what went out does.
+        Result result = fetchOnMainLoop(url(sent.path), sent.method, sent.body, headers);
+        if (std::string_view(sent.method) == "HEAD")
+            EXPECT_TRUE(result.body.empty());
+    }
 
     Result records = fetchOnMainLoop(url("__control/requests"));
     platform::Expected<platform::Value> parsed = platform::parseJSON(records.body);
     ASSERT_TRUE(parsed);
     const platform::Value& list = (*parsed)["requests"];
-    ASSERT_GE(list.size(), 4u);
-    const platform::Value& head = list[list.size() - 4];
-    const platform::Value& posted = list[list.size() - 3];
-    const platform::Value& deleted = list[list.size() - 2];
-    const platform::Value& fetched = list[list.size() - 1];
-    EXPECT_EQ(head["method"].stringValue(), "HEAD");
-    EXPECT_EQ(head["body"].stringValue(), "");
-    EXPECT_TRUE(headed.body.empty());
-    EXPECT_EQ(posted["method"].stringValue(), "POST");
-    EXPECT_EQ(posted["headers"]["X-Quillvale-Test"].stringValue(), "first");
-    EXPECT_EQ(posted["body"].stringValue(), "first body");
-    EXPECT_EQ(deleted["method"].stringValue(), "DELETE");
-    EXPECT_EQ(deleted["body"].stringValue(), "");
-    EXPECT_FALSE(deleted["headers"].contains("X-Quillvale-Test"));
-    EXPECT_EQ(fetched["method"].stringValue(), "GET");
-    EXPECT_FALSE(fetched["headers"].contains("X-Quillvale-Test"));
+    const size_t count = std::size(kSent);
+    ASSERT_GE(list.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+        const Sent& sent = kSent[i];
+        const platform::Value& request = list[list.size() - count + i];
+        SCOPED_TRACE(std::string(sent.method) + " " + sent.path + " (#" + std::to_string(i) + ")");
+        EXPECT_EQ(request["method"].stringValue(), sent.method);
+        EXPECT_EQ(request["path"].stringValue(), std::string("/") + sent.path);
+        EXPECT_EQ(request["body"].stringValue(), sent.body.value_or(""));
+        if (*sent.testHeader)
+            EXPECT_EQ(request["headers"]["X-Quillvale-Test"].stringValue(), sent.testHeader);
+        else
+            EXPECT_FALSE(request["headers"].contains("X-Quillvale-Test"));
+    }
 }
 
 TEST_F(Platform_HttpTransfer, CancelledTransferCallsNoHandlerAgain)
