@@ -384,8 +384,9 @@ int GameRun::runHeadless()
     loop.setVirtualTimeHold({});
     device->removeListener(listener);
     device->record("game", "end", platform::Value::dictionary());
+    // The spinner stays unrecorded to the end: a request that finishes on the network
+    // thread after the game's end would otherwise add a line to some runs' records only.
     shutDown(*delegate);
-    QVShellServices::setNetworkActivityRecorded(true);
     // The compositor's pictures go with its own context.
     if (platform::Expected<Ref<platform::GLContext>> context = glContext.take(); !context) {
         LLOG_ERROR(LogGroup::App, "No GL context: %@", context.error().localizedDescription());
@@ -399,6 +400,7 @@ int GameRun::runHeadless()
 
 int GameRun::runInWindow()
 {
+    QVShellServices::setNetworkActivityRecorded(true);
     platform::Screen screen = platform::Screen::mainScreen();
     platform::Rect bounds = screen.landscapeBounds();
     // The window holds the device's own pixels, as its screen would (a tablet's 1024 x 768 is

@@ -11,19 +11,31 @@ std::string dumpedTypeName(const std::string& typeCode)
 {
     if (typeCode.size() == 1) {
         switch (typeCode[0]) {
-        case 'B': return "bool";
-        case 'C': return "uchar";
-        case 'I': return "uint";
-        case 'Q': return "uint64";
-        case 'S': return "ushort";
-        case 'c': return "char";
-        case 'd': return "double";
-        case 'f': return "float";
+        case 'B':
+            return "bool";
+        case 'C':
+            return "uchar";
+        case 'I':
+            return "uint";
+        case 'Q':
+            return "uint64";
+        case 'S':
+            return "ushort";
+        case 'c':
+            return "char";
+        case 'd':
+            return "double";
+        case 'f':
+            return "float";
         case 'i':
-        case 'l': return "int";
-        case 'q': return "int64";
-        case 's': return "short";
-        default: break;
+        case 'l':
+            return "int";
+        case 'q':
+            return "int64";
+        case 's':
+            return "short";
+        default:
+            break;
         }
     }
     return typeCode;
@@ -37,8 +49,8 @@ void dumpClass(const platform::Class& cls)
 
     Ref<platform::Object> instance = cls.canCreate() ? cls.create() : Ref<platform::Object>();
     for (const platform::Class* c : chain) {
-        std::printf("Class: %s  - Instance size: %lu\n", c->name().c_str(),
-            static_cast<unsigned long>(c->instanceSize()));
+        std::printf(
+            "Class: %s  - Instance size: %lu\n", c->name().c_str(), static_cast<unsigned long>(c->instanceSize()));
         if (!instance)
             continue;
         for (const platform::Field& field : c->fields()) {

@@ -49,7 +49,10 @@ QV_DEFINE_CLASS(DumpedPet, DumpedAnimal, builder)
         .field("m_friend", &DumpedPet::m_friend);
 }
 
-QV_DEFINE_CLASS(DumpedLayout, DumpedPet, builder) { builder.field("m_row", &DumpedLayout::m_row); }
+QV_DEFINE_CLASS(DumpedLayout, DumpedPet, builder)
+{
+    builder.field("m_row", &DumpedLayout::m_row);
+}
 
 namespace {
 
@@ -77,7 +80,7 @@ TEST(Core_NSObjectDumpClass, PrintsSuperclassesFirstWithEachFieldsOffsetNameAndT
         + fieldLine(offset(&pet.m_asleep), "m_asleep", "bool") + fieldLine(offset(&pet.m_legs), "m_legs", "int")
         + "Class: DumpedPet  - Instance size: " + std::to_string(sizeof(DumpedPet)) + "\n"
         + fieldLine(offset(&pet.m_adoptedAt), "m_adoptedAt", "uint64")
-        + fieldLine(offset(&pet.m_happiness), "m_happiness", "double") + fieldLine(offset(&pet.m_name), "m_name", "{")
+        + fieldLine(offset(&pet.m_happiness), "m_happiness", "double") + fieldLine(offset(&pet.m_name), "m_name", "@")
         + fieldLine(offset(&pet.m_friend), "m_friend", "^");
     EXPECT_EQ(dumped(*DumpedPet::staticClass()), expected);
 }

@@ -144,6 +144,9 @@ protected:
         ModelWorld::reset();
         ServerConnectionFixture::TearDown();
         platform::SharedSlots::resetAll();
+        // The shared resource cache is the process's (a data reset keeps it): the next test's
+        // bundle is another folder.
+        LResourceCache::setSharedCache(nullptr);
     }
 
     static Ref<QVPlaceManager> places() { return QVPlaceManager::instance(); }
