@@ -343,7 +343,7 @@ const BonePart kQuadParts[] = {
 const BonePart kCatParts[] = {
     { "body", "c1", 48, 30, 0.5f, 0.5f },
     { "head", "c1", 30, 26, 0.35f, 0.4f },
-    { "ear", "c1", 16, 12, 0.5f, 0.2f },
+    { "ear", "c1", 18, 16, 0.5f, 0.1f },
     { "leg", "c1", 9, 18, 0.5f, 0.85f },
     { "tail", "c1", 24, 7, 0.92f, 0.5f },
 };
