@@ -56,7 +56,27 @@ void backdrop(GraphicsContext& c, float w, float h)
     // board leaves room round it.
     c.setFillColor(rgb(110, 70, 40));
     c.fillRect(Rect::make(112, 97, 6, 63));
-    ellipse(c, Rect::make(w * 0.5f - 40, h * 0.58f, 80, 22), rgb(40, 30, 25), rgb(80, 60, 40), 3);
+    // The portal: a burrow in a mound of earth, its rim lit from above, the hole's back
+    // wall in shadow and its front lip lighter, tufts of grass at its sides.
+    const float holeX = w * 0.5f, holeY = h * 0.58f;
+    ellipse(c, Rect::make(holeX - 50, holeY - 7, 100, 36), rgb(150, 104, 62), rgb(104, 70, 40), 2);
+    c.setFillColor(rgb(178, 132, 84));
+    c.fillEllipseInRect(Rect::make(holeX - 44, holeY - 5, 88, 16));
+    ellipse(c, Rect::make(holeX - 36, holeY + 1, 72, 20), rgb(74, 48, 28), rgb(92, 62, 36), 2);
+    c.setFillColor(rgb(38, 24, 14));
+    c.fillEllipseInRect(Rect::make(holeX - 31, holeY + 2, 62, 12));
+    c.setFillColor(rgb(84, 150, 58));
+    for (float side : { -1.0f, 1.0f }) {
+        const float x = holeX + side * 50;
+        c.beginPath();
+        c.moveToPoint(Point { x - 7, holeY + 22 });
+        c.addLineToPoint(Point { x - 4, holeY + 8 });
+        c.addLineToPoint(Point { x, holeY + 19 });
+        c.addLineToPoint(Point { x + 3, holeY + 6 });
+        c.addLineToPoint(Point { x + 7, holeY + 22 });
+        c.closePath();
+        c.fillPath();
+    }
     c.beginPath();
     c.addRoundedRect(Rect::make(63, 44, 104, 54), 4);
     c.setFillColor(rgb(150, 100, 60));

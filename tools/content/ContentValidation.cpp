@@ -66,3 +66,19 @@ std::vector<std::string> ContentValidation::findings(const platform::Value& defi
     LGameDefinition::clearDefinitions();
     return found;
 }
+
+std::vector<std::string> ContentValidation::missingPetSounds(
+    const platform::Value& definitions, const std::filesystem::path& audioDir)
+{
+    std::vector<std::string> found;
+    for (const platform::Value& record : definitions.arrayItems()) {
+        if (record["def_type"].stringValue() != "PetDef")
+            continue;
+        const std::string sound = record["pet_sfx"].stringValue();
+        std::error_code ignored;
+        if (!sound.empty() && !std::filesystem::is_regular_file(audioDir / sound, ignored))
+            found.push_back("PetDef:" + record["def_identifier"].stringValue() + " pet_sfx: the sound \"" + sound
+                + "\" is not in audio/");
+    }
+    return found;
+}

@@ -9,6 +9,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,9 @@ namespace ContentValidation {
 
 // `store` is null when the pack has no store data.
 std::vector<std::string> findings(const platform::Value& definitions, const platform::Value& store);
+
+// Each pet whose sound ("pet_sfx") is not a file of the content's `audioDir`: the game
+// would tap the pet and play nothing.
+std::vector<std::string> missingPetSounds(const platform::Value& definitions, const std::filesystem::path& audioDir);
 
 } // namespace ContentValidation

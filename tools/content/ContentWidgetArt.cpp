@@ -116,8 +116,10 @@ void star(GraphicsContext& c, float w, float h, Color fill)
     c.beginPath();
     for (int i = 0; i < 10; ++i) {
         float a = -kPi / 2 + kPi * float(i) / 5;
-        float r = (i % 2 ? 0.22f : 0.46f) * w;
-        Point p { w / 2 + std::cos(a) * r, h * 0.53f + std::sin(a) * r };
+        // Plump, so that two digits stand inside it, and centred where the level's digits
+        // stand in the frame.
+        float r = (i % 2 ? 0.3f : 0.47f) * w;
+        Point p { w / 2 + std::cos(a) * r, h * 0.5f + std::sin(a) * r };
         i ? c.addLineToPoint(p) : c.moveToPoint(p);
     }
     c.closePath();
@@ -255,7 +257,7 @@ std::vector<ContentPicture> pictures()
         // The HUD's bars are solid: the town scrolling under them shows through nowhere.
         { "Store_Bar_Currency", 250, 30, [](auto& c, float w, float h) { bar(c, w, h, rgb(40, 110, 170)); } },
         { "HUD_Bar_Level", 170, 30, [](auto& c, float w, float h) { bar(c, w, h, rgb(40, 110, 170)); } },
-        { "Icon_Xp", 30, 30, [](auto& c, float w, float h) { star(c, w, h, rgb(255, 210, 60)); } },
+        { "Icon_Xp", 40, 40, [](auto& c, float w, float h) { star(c, w, h, rgb(255, 210, 60)); } },
         { "HUD_CheckIn", 44, 44, checkIn },
         { "UI_Collections", 44, 44, collections },
         { "Quests_CompleteFrame", 420, 90, board },

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <span>
 
 namespace content {
 
@@ -337,6 +338,22 @@ const BonePart kQuadParts[] = {
     { "leg", "c1", 9, 18, 0.5f, 0.85f },
     { "tail", "c2", 12, 12, 0.8f, 0.5f },
 };
+// A cat: short, wide ears in the body's colour (a bunny's tall pale ears would make it a
+// bunny) and a long, thin tail.
+const BonePart kCatParts[] = {
+    { "body", "c1", 48, 30, 0.5f, 0.5f },
+    { "head", "c1", 30, 26, 0.35f, 0.4f },
+    { "ear", "c1", 18, 16, 0.5f, 0.1f },
+    { "leg", "c1", 9, 18, 0.5f, 0.85f },
+    { "tail", "c1", 24, 7, 0.92f, 0.5f },
+};
+
+std::span<const BonePart> quadPartsFor(const std::string& species)
+{
+    if (species == "cat")
+        return kCatParts;
+    return kQuadParts;
+}
 
 const BonePart kBirdParts[] = {
     { "body", "c1", 28, 22, 0.5f, 0.5f },
@@ -369,7 +386,7 @@ platform::Value samplePetGfxInfo()
     for (const char* species : { "bunny", "cat" }) {
         const std::string set = std::string(species) + "_parts";
         platform::Value positions = platform::Value::array();
-        for (const BonePart& part : kQuadParts) {
+        for (const BonePart& part : quadPartsFor(species)) {
             positions.append(platform::Value(uint64_t(info.size())));
             info.append(quadGfxEntry(std::string(species) + "_" + part.bone, set, part));
         }
@@ -491,7 +508,7 @@ RigPartPainter samplePetRigPainter(const std::string& frameName)
         part = &kShadowPart;
     } else {
         for (const char* name : { "bunny", "cat" }) {
-            for (const BonePart& candidate : kQuadParts) {
+            for (const BonePart& candidate : quadPartsFor(name)) {
                 if (frameName == std::string(name) + "_" + candidate.bone) {
                     species = name;
                     bone = candidate.bone;

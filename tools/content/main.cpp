@@ -183,6 +183,9 @@ int main(int argc, char** argv)
     if (!pack)
         return platform::CommandLine::fail(kContentProgram, pack.error().localizedDescription());
     std::vector<std::string> findings = ContentValidation::findings(pack->definitions(), pack->storeRecords());
+    for (std::string& missing :
+        ContentValidation::missingPetSounds(pack->definitions(), fs::path(contentDir) / "audio"))
+        findings.push_back(std::move(missing));
     if (!findings.empty()) {
         for (const std::string& finding : findings)
             std::fprintf(stderr, "quillvale-content: %s\n", finding.c_str());

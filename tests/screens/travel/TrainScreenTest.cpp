@@ -24,6 +24,7 @@
 #include "game/model/saved/QVPetStableModel.h"
 #include "game/model/saved/QVTownModel.h"
 #include "game/model/saved/QVTrainStationModel.h"
+#include "game/social/places/LLocationManager.h"
 #include "game/store/catalogue/LStoreLock.h"
 #include "game/store/definitions/QVStoreCategoryDef.h"
 #include "game/store/rewards/LUIReward.h"
@@ -916,6 +917,35 @@ TEST_F(PetBookTest, CollectingADreamPaysItAndFliesItsLinesFromTheRow)
         flair[0]->frame().origin, risen(cell->convertPoint_toView(cell->rewardFrame()->frame().origin, pages.view())));
     EXPECT_EQ(flair[2]->frame().origin, risen(cell->convertPoint_toView(platform::Point { 240, 160 }, pages.view())));
     EXPECT_EQ(flair[2]->text(), "+ 1");
+}
+
+// A pet with a trip dream needs the player's location for its trips' distances: until
+// it is found the book's page lies under the location popup (the large popup picture and
+// its text in the middle of the book), which goes when the location comes.
+TEST_F(PetBookTest, WhileTheLocationIsFoundTheBookLiesUnderTheLocationPopup)
+{
+    Ref<LLocationManager> location = LLocationManager::theLocationManager();
+    ASSERT_TRUE(location);
+    location->clearManualLatLong();
+    ASSERT_FALSE(location->isLocationAcquired());
+    Ref<QVPetModel> mo = movedIn();
+    ASSERT_FALSE(mo->getVacationDreams().empty());
+    QVPetBookVC& pages = openBook(mo.get());
+    Ref<QVGetLocationView> popup = dynamicRefCast<QVGetLocationView>(Ref<platform::View>(pages.getLocationView()));
+    ASSERT_TRUE(popup) << "the location popup, not a bare spinner";
+    platform::View& mainView = *pages.book().mainView;
+    EXPECT_EQ(popup->superview(), &mainView);
+    EXPECT_EQ(popup->frame(), mainView.bounds()) << "the dimming covers the book";
+    ASSERT_TRUE(popup->imageView && popup->activityLabel);
+    EXPECT_EQ(
+        popup->activityLabel->text(), LStringTable::sharedStrings()->stringForKey("travel.mission.acquiringLocation"));
+    const platform::Rect picture = popup->imageView->frame();
+    const platform::Rect book = mainView.bounds();
+    EXPECT_FLOAT_EQ(picture.minX() + picture.maxX(), book.minX() + book.maxX());
+    EXPECT_FLOAT_EQ(picture.minY() + picture.maxY(), book.minY() + book.maxY());
+    pages.locationAcquired();
+    EXPECT_EQ(pages.getLocationView(), nullptr);
+    EXPECT_EQ(popup->superview(), nullptr);
 }
 
 TEST_F(PetBookTest, TheFirstPetRowIsTheLightPanelAndEveryLaterOneTheDark)

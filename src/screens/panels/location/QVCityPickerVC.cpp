@@ -200,9 +200,10 @@ void QVCityPickerVC::viewDidLoad()
                 Rect { { speech.origin.x - 20, speech.origin.y + speech.size.height / 2 - 6 }, { 20, 20 } });
             tail->setBackgroundColor(clearColor());
             tail->setFrameBackgroundColor(whiteColor());
-            tail->addPoint_isRounded(Point { 20, 0 }, false);
-            tail->addPoint_isRounded(Point { 0, 10 }, false);
-            tail->addPoint_isRounded(Point { 20, 16 }, false);
+            // A frame's points are fractions of its box: (20, 0), (0, 10) and (20, 16) in points.
+            tail->addPoint_isRounded(Point { 1, 0 }, false);
+            tail->addPoint_isRounded(Point { 0, 0.5f }, false);
+            tail->addPoint_isRounded(Point { 1, 0.8f }, false);
             messageFrame->addSubview(*tail);
         }
     }
@@ -449,6 +450,9 @@ QV_DEFINE_CLASS(QVGetLocationView, View, builder)
 
 Ref<QVGetLocationView> QVGetLocationView::create()
 {
+    // The layout names these classes; the pet book may show the popup before any other
+    // screen registered them.
+    platform::registerClasses<QVGetLocationView, LFrame>();
     Expected<LoadedLayout> layout = LayoutLoader::loadNamed(kNibName, nullptr);
     Ref<QVGetLocationView> popup;
     if (layout)
@@ -474,17 +478,31 @@ void QVGetLocationView::setupOnce()
     if (imageView)
         imageView->setImage(UIImage::assetImageNamed("Popup_Large"));
     if (activityLabel) {
-        QVFramePresets::setupAsTransparent(*activityLabel);
-        activityLabel->setBackgroundColor(whiteColor());
-        activityLabel->setAlpha(1);
-        activityLabel->setBackgroundColor(clearColor());
+        // The title bubble's text look on a see-through frame, a dark rounded band behind
+        // the words.
+        QVFramePresets::setAsWhiteBackgroundedTitleBubbleFrame(*activityLabel);
+        QVFramePresets::setCompletelyTransparent(*activityLabel);
         activityLabel->setCornerRadius(20);
         activityLabel->textVerticalInset = -22;
         activityLabel->setFrameBackgroundColor(Color { 0, 0, 0, 100 / 255.0f });
-        activityLabel->textColor = whiteColor();
-        activityLabel->textJustification = 9;
+        activityLabel->textJustification = 0;
         activityLabel->setText(pickerText("travel.mission.acquiringLocation"));
     }
     if (spinner)
         spinner->startAnimating();
+}
+
+void QVGetLocationView::showOverView(View& host)
+{
+    const Rect cover = host.bounds();
+    const float dx = (cover.size.width - frame().size.width) / 2;
+    const float dy = (cover.size.height - frame().size.height) / 2;
+    for (const Ref<View>& child : subviews()) {
+        Rect moved = child->frame();
+        moved.origin.x += dx;
+        moved.origin.y += dy;
+        child->setFrame(moved);
+    }
+    setFrame(cover);
+    host.addSubview(*this);
 }

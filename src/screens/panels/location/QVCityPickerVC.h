@@ -97,6 +97,8 @@ public:
     static Ref<QVGetLocationView> create();
 
     void setupOnce();
+    // Covers `host` whole (the dimming) with the popup's pictures kept in its middle.
+    void showOverView(platform::View& host);
 
     Ref<platform::ImageView> imageView;
     Ref<LFrame> activityLabel;

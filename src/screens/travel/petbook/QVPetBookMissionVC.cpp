@@ -100,7 +100,7 @@ QVPetBookMissionVC::~QVPetBookMissionVC()
     if (m_localSearchHelper)
         m_localSearchHelper->reset();
     if (m_getLocationView)
-        m_getLocationView->dismissIndicatorView();
+        m_getLocationView->removeFromSuperview();
 }
 
 Ref<QVPetBookMissionVC> QVPetBookMissionVC::initWithTrack(Ref<QVTrackModel> track)
@@ -150,9 +150,8 @@ void QVPetBookMissionVC::viewDidLoad()
     Ref<LLocationManager> location = LLocationManager::theLocationManager();
     if (location && location->isLocationAcquired())
         return;
-    m_getLocationView = makeRef<RQActivityIndicatorView>(view()->bounds());
-    m_getLocationView->showIndicatorViewWithMessage_inView(
-        LStringTable::sharedStrings()->stringForKey("location.acquiring"), *view());
+    m_getLocationView = QVGetLocationView::create();
+    m_getLocationView->showOverView(*view());
     m_localSearchHelper = QVLocalSearchVCHelper::initWithVC_delegate(this, *this);
     m_localSearchHelper->acquireLocation();
 }
@@ -334,7 +333,7 @@ void QVPetBookMissionVC::tableView_didSelectRowAtIndexPath(TableView& table, Ind
 void QVPetBookMissionVC::locationAcquired()
 {
     if (m_getLocationView)
-        m_getLocationView->dismissIndicatorView();
+        m_getLocationView->removeFromSuperview();
     m_getLocationView = nullptr;
     m_book.selectedPetDreamsTableView->reloadData();
 }

@@ -11,6 +11,7 @@
 #include "game/model/saved/QVTrainStationModel.h"
 #include "game/social/places/QVLocalSearchVCHelper.h"
 #include "platform/ui/TableView.h"
+#include "screens/panels/location/QVCityPickerVC.h"
 #include "screens/travel/petbook/QVPetBookCells.h"
 #include "screens/travel/trains/QVTrainPopups.h"
 #include "view/uilib/LButton.h"
@@ -112,6 +113,6 @@ private:
     Weak<platform::Object> m_delegate;
     Weak<QVPetModel> m_selectedPet;
     std::vector<Ref<QVPetModel>> m_allPets;
-    Ref<RQActivityIndicatorView> m_getLocationView;
+    Ref<QVGetLocationView> m_getLocationView;
     Ref<QVLocalSearchVCHelper> m_localSearchHelper;
 };

@@ -83,7 +83,7 @@ QVPetBookVC::~QVPetBookVC()
     if (m_localSearchHelper)
         m_localSearchHelper->reset();
     if (m_getLocationView)
-        m_getLocationView->dismissIndicatorView();
+        m_getLocationView->removeFromSuperview();
 }
 
 QVPetBookVCDelegate* QVPetBookVC::delegate() const
@@ -183,9 +183,8 @@ void QVPetBookVC::testForLocationServicesDisplay()
     Ref<LLocationManager> location = LLocationManager::theLocationManager();
     if ((location && location->isLocationAcquired()) || m_getLocationView)
         return;
-    m_getLocationView = makeRef<RQActivityIndicatorView>(m_book.mainView->bounds());
-    m_getLocationView->showIndicatorViewWithMessage_inView(
-        LStringTable::sharedStrings()->stringForKey("location.acquiring"), *m_book.mainView);
+    m_getLocationView = QVGetLocationView::create();
+    m_getLocationView->showOverView(*m_book.mainView);
     if (m_localSearchHelper)
         m_localSearchHelper->reset();
     m_localSearchHelper = QVLocalSearchVCHelper::initWithVC_delegate(this, *this);
@@ -195,7 +194,7 @@ void QVPetBookVC::testForLocationServicesDisplay()
 void QVPetBookVC::locationAcquired()
 {
     if (m_getLocationView)
-        m_getLocationView->dismissIndicatorView();
+        m_getLocationView->removeFromSuperview();
     m_getLocationView = nullptr;
     m_book.selectedPetDreamsTableView->reloadData();
 }

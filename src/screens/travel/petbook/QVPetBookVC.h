@@ -109,7 +109,7 @@ private:
     Ref<platform::Object> m_ownedDelegate;
     Weak<QVPetModel> m_selectedPet;
     std::vector<Ref<QVPetModel>> m_allPets;
-    Ref<RQActivityIndicatorView> m_getLocationView;
+    Ref<QVGetLocationView> m_getLocationView;
     Ref<QVLocalSearchVCHelper> m_localSearchHelper;
     std::vector<Ref<LFrame>> m_lastFlair;
     bool m_observing = false;

@@ -389,6 +389,9 @@ TEST(Definitions_ContentTool, RefusesAPackWithADanglingReferenceNamingTheRecord)
                  "PetDef:pet_b: the \"pet_drop\" drop weights of PetDef records sum past 2147483647" },
              Case { R"([{"def_type": "PetDef", "def_identifier": "pet_a", "drop_weight": {"pet_drop": 4294967297}}])",
                  "PetDef:pet_a: drop weight \"pet_drop\" is not an integer from 0 to 2147483647" },
+             // A pet whose sound the pack lacks would be tapped in silence.
+             Case { R"([{"def_type": "PetDef", "def_identifier": "pet_a", "pet_sfx": "pet_a.caf"}])",
+                 "PetDef:pet_a pet_sfx: the sound \"pet_a.caf\" is not in audio/" },
              // Loads cleanly, but the game reads its tuning by fixed identifier.
              Case { R"([{"def_type": "TaskDef", "def_identifier": "task_1", "build_time_seconds": 1}])",
                  "missing record GameplayDefaultDef:default" } }) {

@@ -537,6 +537,38 @@ TEST_F(Screens_Checkin, ThePickerReportsTheChosenCityOrABuiltInOneWhenItsListCan
     EXPECT_GT(picked.size(), 1u);
 }
 
+// The speech bubble's tail: a white triangle in the 20-point square left of the bubble,
+// pointing at the bunny.
+TEST_F(Screens_Checkin, ThePickersSpeechBubbleHasItsTailDrawnBesideIt)
+{
+    Ref<QVCityPickerVC> picker = QVCityPickerVC::init();
+    ASSERT_TRUE(picker->view() && picker->messageFrame && picker->speechFrame);
+    LFrame* tail = nullptr;
+    for (const Ref<platform::View>& child : picker->messageFrame->subviews())
+        if (auto* frame = dynamic_cast<LFrame*>(child.get()); frame && !frame->points().empty())
+            tail = frame;
+    ASSERT_TRUE(tail);
+    const platform::Rect speech = picker->speechFrame->frame();
+    EXPECT_EQ(tail->frame().maxX(), speech.minX());
+    EXPECT_EQ(tail->frame().size, (platform::Size { 20, 20 }));
+    auto context = platform::GraphicsContext::bitmapContext(20, 20, 1);
+    platform::pushGraphicsContext(*context);
+    tail->drawRect(tail->bounds());
+    platform::popGraphicsContext();
+    int drawn = 0, leftHalf = 0;
+    for (uint32_t y = 0; y < 20; ++y)
+        for (uint32_t x = 0; x < 20; ++x)
+            if (context->pixelAt(x, y).a > 128) {
+                ++drawn;
+                leftHalf += x < 10;
+            }
+    // The triangle (20, 0), (0, 10), (20, 16) covers 160 of the 400 pixels, its point at the left.
+    EXPECT_GT(drawn, 120);
+    EXPECT_LT(drawn, 200);
+    EXPECT_GT(leftHalf, 10);
+    EXPECT_LT(leftHalf, drawn / 2);
+}
+
 TEST_F(Screens_Checkin, TheMessageCountdownSwitchesItsTextAtSixtyOneSixtyAndZeroSeconds)
 {
     Ref<LDirectMessageDef> message = LDirectMessageDef::definition("dm_welcome");
