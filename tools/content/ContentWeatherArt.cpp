@@ -55,12 +55,12 @@ std::string rainParticlesPlist()
     // sets the source position and its spread from the cloud's size.
     const std::pair<const char*, double> values[] = {
         { "maxParticles", 40 }, { "duration", -1 }, { "emitterType", 0 }, { "angle", 270 }, { "angleVariance", 4 },
-        { "speed", 110 }, { "speedVariance", 20 }, { "gravityx", 0 }, { "gravityy", -160 },
-        { "radialAcceleration", 0 }, { "tangentialAcceleration", 0 }, { "particleLifespan", 0.8 },
-        { "particleLifespanVariance", 0.2 }, { "startParticleSize", 6 }, { "startParticleSizeVariance", 2 },
-        { "finishParticleSize", 4 }, { "startColorRed", 0.7 }, { "startColorGreen", 0.82 }, { "startColorBlue", 1 },
-        { "startColorAlpha", 0.9 }, { "finishColorRed", 0.55 }, { "finishColorGreen", 0.7 },
-        { "finishColorBlue", 0.95 }, { "finishColorAlpha", 0.2 }, { "blendFuncSource", 1 }, // GL_ONE
+        { "speed", 110 }, { "speedVariance", 20 }, { "gravityx", 0 }, { "gravityy", -160 }, { "radialAcceleration", 0 },
+        { "tangentialAcceleration", 0 }, { "particleLifespan", 0.8 }, { "particleLifespanVariance", 0.2 },
+        { "startParticleSize", 6 }, { "startParticleSizeVariance", 2 }, { "finishParticleSize", 4 },
+        { "startColorRed", 0.7 }, { "startColorGreen", 0.82 }, { "startColorBlue", 1 }, { "startColorAlpha", 0.9 },
+        { "finishColorRed", 0.55 }, { "finishColorGreen", 0.7 }, { "finishColorBlue", 0.95 },
+        { "finishColorAlpha", 0.2 }, { "blendFuncSource", 1 }, // GL_ONE
         { "blendFuncDestination", 771 }, // GL_ONE_MINUS_SRC_ALPHA
     };
     for (const auto& [key, value] : values) {
