@@ -33,6 +33,7 @@
 #include "ContentTutorialArt.h"
 #include "ContentUIArt.h"
 #include "ContentValidation.h"
+#include "ContentWeatherArt.h"
 #include "ContentWidgetArt.h"
 
 #include "platform/foundation/CommandLine.h"
@@ -142,6 +143,12 @@ platform::Expected<void> writeBundle(const std::string& outDir, const std::vecto
     for (const std::string& name : *lootFiles)
         std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
     shipped.insert(shipped.end(), lootFiles->begin(), lootFiles->end());
+    platform::Expected<std::vector<std::string>> weatherFiles = ContentWeatherArt::writeBundleFiles(bundleDir);
+    if (!weatherFiles)
+        return weatherFiles.error();
+    for (const std::string& name : *weatherFiles)
+        std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
+    shipped.insert(shipped.end(), weatherFiles->begin(), weatherFiles->end());
     // Layouts are found by name in the bundle's "layouts" folder; the manifest names them too,
     // as it names every file of the bundle.
     platform::Expected<std::vector<std::string>> layouts = ContentLayouts::copyIntoBundle(contentDir, bundleDir);

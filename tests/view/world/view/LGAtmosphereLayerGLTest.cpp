@@ -1,5 +1,6 @@
 // The atmosphere layer with its real resources: cloud sprites from "Cloud1.png" and
-// rain from "RainParticles.plist", read from the bundle on a headless GL context.
+// rain from "RainParticles.plist", read from the bundle on a headless GL context, both
+// from files written here and from the sample pack's bundle.
 
 #include "view/world/view/LGAtmosphereLayer.h"
 #include "view/world/view/LGWeatherNode.h"
@@ -8,6 +9,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/graphics/Image.h"
 #include "support/ScopedEnvironment.h"
+#include "support/ShellCommand.h"
 #include "support/SpriteTestSupport.h"
 #include "support/TemporaryFolder.h"
 #include "view/engine/particles/CCParticleSystemQuad.h"
@@ -115,3 +117,72 @@ TEST_F(World_LGAtmosphereLayerGL, CloudsAreSpritesOfTheCloudImageAndRainCloudsCa
     frames(2);
     EXPECT_TRUE(childrenOf(*layer->weatherNode()).empty());
 }
+
+#ifdef QV_CONTENT_TOOL
+
+namespace {
+
+// The weather of the sample pack: the content tool writes the cloud, the rain and its drop
+// into the bundle the game ships.
+class World_SamplePackWeather : public World_LGAtmosphereLayerGL {
+protected:
+    void SetUp() override
+    {
+        World_LGAtmosphereLayerGL::SetUp();
+        std::filesystem::remove(bundle / "Cloud1.png");
+        std::filesystem::remove(bundle / "RainParticles.plist");
+        int status = -1;
+        std::string output = testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 "
+                + testsupport::shellQuoted(QV_CONTENT_TOOL) + " --out " + testsupport::shellQuoted(pack.string())
+                + " --bundle " + testsupport::shellQuoted(bundle.string()) + " 2>&1",
+            &status);
+        ASSERT_EQ(status, 0) << output;
+    }
+
+    testsupport::TemporaryFolder pack { "atmosphere-pack" };
+};
+
+} // namespace
+
+TEST_F(World_SamplePackWeather, CloudsAndRainComeFromTheBundle)
+{
+    layer = LGAtmosphereLayer::layerWithFrame(CGRectMake(0, 0, 480, 320));
+    layer->seedRandomSource(5);
+    layer->onEnter();
+    layer->partlyCloudy();
+    layer->rain();
+    std::vector<CCNode*> weathers = childrenOf(*layer->weatherNode());
+    ASSERT_EQ(weathers.size(), 2u);
+
+    std::vector<CCNode*> clouds = firstClouds(*weathers[0]);
+    ASSERT_EQ(clouds.size(), 2u);
+    for (CCNode* cloud : clouds) {
+        auto* sprite = dynamic_cast<CCSprite*>(cloud);
+        ASSERT_TRUE(sprite);
+        EXPECT_TRUE(sprite->texture());
+        EXPECT_EQ(sprite->contentSize(), CGSizeMake(128, 64));
+    }
+
+    std::vector<CCParticleSystemQuad*> rains;
+    for (CCNode* cloud : firstClouds(*weathers[1])) {
+        std::vector<CCNode*> below = childrenOf(*cloud);
+        ASSERT_EQ(below.size(), 1u);
+        auto* rain = dynamic_cast<CCParticleSystemQuad*>(below[0]);
+        ASSERT_TRUE(rain);
+        EXPECT_TRUE(rain->texture());
+        EXPECT_EQ(rain->duration(), -1.0f);
+        EXPECT_EQ(rain->posVar(), ccp(32, 32));
+        rains.push_back(rain);
+    }
+    ASSERT_EQ(rains.size(), 2u);
+
+    // The rain keeps falling while its cloud flies.
+    frames(30);
+    for (CCParticleSystemQuad* rain : rains)
+        EXPECT_GT(rain->particleCount(), 0u);
+    frames(90);
+    for (CCParticleSystemQuad* rain : rains)
+        EXPECT_GT(rain->particleCount(), 0u);
+}
+
+#endif
