@@ -241,9 +241,10 @@ TEST_F(App_QVAppLoader, AGiftWaitingAtLaunchReachesTheGiftTrackerSecondsAfterThe
     resetGame();
 
     const int64_t friendId = userId + 1;
-    platform::Value gift = platform::Value::dictionary({ { "toUserId", userId }, { "fromUserId", friendId },
-        { "messageType", "GrantFriendGift" },
-        { "body", platform::stringWithFormat(R"({"als":"Pip","uid":%lld,"rwd":"reward_gift"})", (long long)friendId) } });
+    platform::Value gift = platform::Value::dictionary(
+        { { "toUserId", userId }, { "fromUserId", friendId }, { "messageType", "GrantFriendGift" },
+            { "body",
+                platform::stringWithFormat(R"({"als":"Pip","uid":%lld,"rwd":"reward_gift"})", (long long)friendId) } });
     ASSERT_TRUE(control("POST", "messages", platform::toJSON(gift))["id"].isInteger());
 
     // The game's message types, as its own load services register them at the end of the load.
