@@ -9,6 +9,7 @@
 #include "game/model/saved/QVUserDefaults.h"
 
 #include "GameServerProcess.h"
+#include "base/core/LAnalytics.h"
 #include "base/core/LGameTimer.h"
 #include "base/core/LKeychainItemWrapper.h"
 #include "base/core/LLocalFileManager.h"
@@ -75,6 +76,8 @@ const std::vector<std::string> kStatusTexts
 void resetGame()
 {
     QVSaveGame::setLocalSaveGame(nullptr);
+    // Events an earlier test left queued would be sent by this one's load before its login.
+    LAnalytics::resetSharedAnalytics();
     LGameTimer::resetSharedTimer();
     LMessageCenter::defaultCenter()->reset();
     QVUserConnection::resetInstance();
