@@ -9,6 +9,7 @@
 #include "game/model/saved/QVUserDefaults.h"
 
 #include "GameServerProcess.h"
+#include "base/core/LAnalytics.h"
 #include "base/core/LGameTimer.h"
 #include "base/core/LKeychainItemWrapper.h"
 #include "base/core/LLocalFileManager.h"
@@ -30,9 +31,12 @@
 #include "game/model/definitions/QVPetDefaultDef.h"
 #include "game/model/definitions/QVSkinDef.h"
 #include "game/model/definitions/QVTownDefaultDef.h"
+#include "game/model/saved/QVPlayerGiftTracker.h"
 #include "game/model/saved/QVSaveGame.h"
+#include "game/social/messages/QVMessage.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
@@ -72,6 +76,8 @@ const std::vector<std::string> kStatusTexts
 void resetGame()
 {
     QVSaveGame::setLocalSaveGame(nullptr);
+    // Events an earlier test left queued would be sent by this one's load before its login.
+    LAnalytics::resetSharedAnalytics();
     LGameTimer::resetSharedTimer();
     LMessageCenter::defaultCenter()->reset();
     QVUserConnection::resetInstance();
@@ -222,6 +228,42 @@ TEST_F(App_QVAppLoader, AColdLoadDownloadsEverythingAndAWarmOneNothing)
     EXPECT_EQ(statuses(warm), kStatusTexts);
     EXPECT_EQ(warm.bytesDownloaded, 0u);
     EXPECT_EQ(warm.saveGame.rfind("local file, player ", 0), 0u) << warm.saveGame;
+}
+
+// A friend's gift sent while the game was closed: the launch's first poll fetches it, and it
+// is delivered (kept for the player to apply) at the inbox's next delete batch, seconds after
+// the load with the shipped tuning, not a minute later (a player who only looks in would
+// never see it).
+TEST_F(App_QVAppLoader, AGiftWaitingAtLaunchReachesTheGiftTrackerSecondsAfterTheLoad)
+{
+    LoadOnlyRun::Report first = LoadOnlyRun::run();
+    ASSERT_TRUE(first.finished) << (first.error ? first.error->description() : "timed out");
+    const int64_t userId = QVUserConnection::instance()->userId();
+    ASSERT_TRUE(QVSaveGame::localSaveGame()->serializeToDisk(QVSaveGame::kSaveFileName));
+    Ref<LResourceCache> cache = LResourceCache::sharedCache();
+    resetGame();
+
+    const int64_t friendId = userId + 1;
+    platform::Value gift = platform::Value::dictionary(
+        { { "toUserId", userId }, { "fromUserId", friendId }, { "messageType", "GrantFriendGift" },
+            { "body",
+                platform::stringWithFormat(R"({"als":"Pip","uid":%lld,"rwd":"reward_gift"})", (long long)friendId) } });
+    ASSERT_TRUE(control("POST", "messages", platform::toJSON(gift))["id"].isInteger());
+
+    // The game's message types, as its own load services register them at the end of the load.
+    QVMessage::registerQVMessages();
+    LResourceCache::setSharedCache(cache);
+    LoadOnlyRun::connect(m_server->baseURL());
+    LoadOnlyRun::Report next = LoadOnlyRun::run();
+    ASSERT_TRUE(next.finished) << (next.error ? next.error->description() : "timed out");
+    EXPECT_TRUE(LMessageCenter::defaultCenter()->enablePolling());
+    platform::RunLoop& loop = platform::RunLoop::main();
+    auto kept = [] {
+        Ref<QVPlayerGiftTracker> tracker = QVPlayerGiftTracker::giftTracker();
+        return tracker && tracker->numCachedGiftsToApply("GrantFriendGift") == 1;
+    };
+    EXPECT_TRUE(loop.runUntil(kept, loop.now() + 30))
+        << "delete interval " << LMessageCenter::defaultCenter()->deleteIntervalSeconds();
 }
 
 TEST_F(App_QVAppLoader, InjectedFaultsFailTheStepThatNeedsTheFileWithItsFailedResources)

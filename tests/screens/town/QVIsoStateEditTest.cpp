@@ -17,7 +17,10 @@
 #include "platform/ui/GestureRecognizer.h"
 #include "support/BuildTree.h"
 #include "support/SampleStrings.h"
+#include "view/world/nodes/LGSprite.h"
+#include "view/world/render/LGDrawingInfo.h"
 
+#include <GLES/gl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -179,6 +182,31 @@ TEST_F(Town_EditModeInTown, ATapOffTheGridAfterADragOffItClearsTheSelection)
     edit->tapAt(worldPoint({ -3, 5 }));
     EXPECT_EQ(edit->selectedObject(), nullptr);
     EXPECT_EQ(tree->building()->gridLocation().x, 0) << "it fits where it was let go";
+}
+
+// The world draws its sprites by the factors of their drawing info: the selection's glow
+// (added light, so that a green tree shows it on green grass) must reach it there, and
+// letting go must give the tree back its usual drawing.
+TEST_F(Town_EditModeInTown, TheSelectionGlowsOverTheGrassAndLettingGoRestoresItsDrawing)
+{
+    Ref<QVBuildingIsoObject> tree = place("deco_tree", CGPointMake(5, 5));
+    Ref<QVBuildingIsoObject> other = place("deco_tree", CGPointMake(9, 9));
+    ASSERT_TRUE(tree && other && tree->node() && other->node());
+    const LGDrawingInfo before = tree->node()->drawingInfo();
+    auto edit = makeRef<DraggingEditState>();
+    town->switchToIsoState(edit);
+    for (QVBuildingIsoObject* selected : { tree.get(), other.get() }) {
+        edit->setSelectedObject(selected);
+        const LGDrawingInfo& info = selected->node()->drawingInfo();
+        EXPECT_EQ(info.layer, 250) << "drawn above everything else";
+        EXPECT_EQ(info.blendSrc, uint32_t(GL_SRC_ALPHA));
+        EXPECT_EQ(info.blendDst, uint32_t(GL_ONE)) << "the selection adds its light to what lies under it";
+        EXPECT_EQ(selected->node()->opacity(), 192);
+    }
+    EXPECT_TRUE(tree->node()->drawingInfo() == before) << "the first tree, let go by selecting the other";
+    edit->setSelectedObject(nullptr);
+    EXPECT_TRUE(other->node()->drawingInfo() == before);
+    EXPECT_EQ(other->node()->opacity(), 255);
 }
 
 TEST_F(Town_EditModeInTown, TurningGoesBetweenTheTwoFacingsAndIsSaved)

@@ -33,6 +33,7 @@
 #include "game/store/definitions/QVStoreDefaultDef.h"
 #include "view/world/nodes/LGNode.h"
 #include "view/world/nodes/LGSprite.h"
+#include "view/world/render/LGDrawingInfo.h"
 #include "view/world/scene/LGScene.h"
 
 #include "platform/foundation/Format.h"
@@ -169,6 +170,16 @@ void QVIsoStateEdit::setSelectedObject(QVIsoObject* object)
     }
     highlight(*object);
     object->setSelected(true);
+    // The world draws its sprites in batches by drawing layer, each with the factors of its
+    // drawing info, not the node's own blend function: the selection's layer (set just now)
+    // gets the additive glow here. Letting go restores the object's drawing tag and with it
+    // the usual factors.
+    if (LGSprite* node = object->node()) {
+        LGDrawingInfo info = node->drawingInfo();
+        info.blendSrc = node->blendFunc().src;
+        info.blendDst = node->blendFunc().dst;
+        node->setDrawingInfo(info);
+    }
 }
 
 void QVIsoStateEdit::flipBuilding()
