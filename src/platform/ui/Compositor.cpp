@@ -287,6 +287,7 @@ void Compositor::renderWindow(Window& window)
     glEnableClientState(GL_VERTEX_ARRAY);
     m_covered.clear();
     m_sceneOverBackground.clear();
+    m_sceneShown = false;
     if (m_skipsCoveredViews) {
         std::vector<CoverCandidate> drawnBefore;
         findCoveredViews(window, m_rootTransform, 1, nullptr, false, drawnBefore);
@@ -441,9 +442,13 @@ bool compositorFlattenable(View& view, uint64_t& signature)
 
 } // namespace
 
-std::optional<uint64_t> Compositor::windowSignature(Window& window)
+namespace {
+
+// The views' summary: `hiddenScenes` are the scene views that stand for nothing but
+// themselves (no scene of theirs shows); any other scene view leaves no summary.
+std::optional<uint64_t> compositorViewsSignature(
+    Window& window, const std::unordered_set<const View*>* hiddenScenes, uint64_t hash)
 {
-    uint64_t hash = 14695981039346656037ull;
     auto mix = [&hash](uint64_t value) {
         hash ^= value;
         hash *= 1099511628211ull;
@@ -451,7 +456,9 @@ std::optional<uint64_t> Compositor::windowSignature(Window& window)
     std::vector<View*> walk { &window };
     for (size_t i = 0; i < walk.size(); ++i) {
         View& view = *walk[i];
-        if (view.needsLayout() || dynamic_cast<GLSceneView*>(&view))
+        if (view.needsLayout())
+            return std::nullopt;
+        if (dynamic_cast<GLSceneView*>(&view) && (!hiddenScenes || !hiddenScenes->count(&view)))
             return std::nullopt;
         if (Layer* layer = view.existingLayer();
             layer && (layer->hasRunningAnimations() || !layer->leavingViews().empty()))
@@ -464,6 +471,32 @@ std::optional<uint64_t> Compositor::windowSignature(Window& window)
             walk.push_back(child.get());
     }
     return hash;
+}
+
+} // namespace
+
+std::optional<uint64_t> Compositor::windowSignature(Window& window)
+{
+    return compositorViewsSignature(window, nullptr, 14695981039346656037ull);
+}
+
+std::optional<uint64_t> Compositor::shownFrameSignature(Window& window) const
+{
+    if (m_sceneShown)
+        return std::nullopt;
+    uint64_t hash = 14695981039346656037ull;
+    for (uint64_t value : { uint64_t(m_pixelWidth), uint64_t(m_pixelHeight), uint64_t(m_skipsCoveredViews) }) {
+        hash ^= value;
+        hash *= 1099511628211ull;
+    }
+    for (float value : { m_scale, m_rootTransform.a, m_rootTransform.b, m_rootTransform.c, m_rootTransform.d,
+             m_rootTransform.tx, m_rootTransform.ty }) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        hash ^= bits;
+        hash *= 1099511628211ull;
+    }
+    return compositorViewsSignature(window, &m_covered, hash);
 }
 
 namespace {
@@ -1452,6 +1485,7 @@ void Compositor::drawViewContent(
             Clip box = pixelBox(toScreen, bounds, clip);
             glViewport(box.x, box.y, std::max(box.width, 0), std::max(box.height, 0));
             applyClip(&box);
+            m_sceneShown = true;
             scene->drawSceneInViewport(*sceneView, box.x, box.y, box.width, box.height);
             m_scissorKnown = false; // whatever the scene did with it
             // Back to the compositor's state, whatever the scene left.

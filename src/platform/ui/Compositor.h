@@ -56,6 +56,10 @@ public:
     // layout (the picture changes with time). Changes made past the views (a layer's
     // own settings) are not seen: a caller still draws now and then.
     static std::optional<uint64_t> windowSignature(Window& window);
+    // The same summary of what the last frame drawn here showed, when it showed no GL
+    // scene (every scene view wholly under an opaque view): the scenes' own changes
+    // cannot show then, only the views'. None when a scene showed.
+    std::optional<uint64_t> shownFrameSignature(Window& window) const;
     // Window points to framebuffer points (top-left origin): identity unless the
     // framebuffer is held turned, as a portrait GL view showing a landscape screen is.
     void setRootTransform(const AffineTransform& transform) { m_rootTransform = transform; }
@@ -180,6 +184,7 @@ private:
     bool m_skipsCoveredViews = true;
     std::unordered_set<const View*> m_covered; // this frame: their content is not drawn
     std::unordered_set<const View*> m_sceneOverBackground; // scene views whose scene covers their background
+    bool m_sceneShown = true; // this frame drew a GL scene
     uint64_t m_frame = 0;
     FrameStatistics m_stats;
     int32_t m_depthBits = 0;

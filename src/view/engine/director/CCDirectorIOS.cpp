@@ -1,6 +1,7 @@
 #include "view/engine/director/CCDirectorIOS.h"
 
 #include "base/core/LLogMacro.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/DeviceProfile.h"
 #include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
@@ -73,6 +74,14 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
     EAGLContext* context = target.context();
     EAGLContext::setCurrentContext(context);
     const bool intoWindow = output != FrameOutput::GLView && context && context->drawsIntoWindow();
+    const bool shown = intoWindow && output == FrameOutput::Shown;
+    const double now = platform::Clock::shared().now();
+    if (shown && host && host->showsTheLastFrameShown(now)) {
+        // The window keeps showing the same picture: neither drawn nor swapped.
+        if (runsAfterDraw)
+            didDrawScene();
+        return;
+    }
     if (intoWindow) {
         // Straight into the window's own framebuffer, turned as the player holds the device.
         // Every frame is drawn whole, so nothing rests on what a swap leaves in the buffer.
@@ -85,10 +94,12 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
             target.multiSampling() ? target.renderer()->msaaFrameBuffer() : target.renderer()->defaultFrameBuffer());
     }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (host)
+    if (host) {
         host->composeFrame(*this);
-    else
+        host->noteFrameComposed(shown, now);
+    } else {
         visitScene();
+    }
     if (runsAfterDraw)
         didDrawScene();
     if (!intoWindow) {

@@ -10,11 +10,35 @@ EAGLViewHost::EAGLViewHost(platform::Window& window, platform::GLSceneView& scen
     m_sceneView->setScene(m_scene.get());
 }
 
+namespace {
+
+// The longest a picture stays on the screen without being drawn again.
+constexpr double kUnchangedRedrawInterval = 0.5;
+
+} // namespace
+
 void EAGLViewHost::purge()
 {
     if (m_compositor)
         m_compositor->purge();
     m_compositor = nullptr;
+    m_shownSignature.reset();
+}
+
+bool EAGLViewHost::showsTheLastFrameShown(double now) const
+{
+    if (!m_compositor || !m_shownSignature || now - m_shownAt >= kUnchangedRedrawInterval || now < m_shownAt)
+        return false;
+    return m_compositor->shownFrameSignature(*m_window) == m_shownSignature;
+}
+
+void EAGLViewHost::noteFrameComposed(bool shown, double now)
+{
+    m_shownSignature.reset();
+    if (!shown || !m_compositor)
+        return;
+    m_shownSignature = m_compositor->shownFrameSignature(*m_window);
+    m_shownAt = now;
 }
 
 EAGLView* EAGLViewHost::frameView(const CCDirectorIOS& director) const

@@ -18,6 +18,9 @@
 #include "platform/ui/Window.h"
 #include "view/engine/director/EAGLViewScene.h"
 
+#include <cstdint>
+#include <optional>
+
 class CCDirectorIOS;
 
 class EAGLViewHost final : public platform::Object {
@@ -50,6 +53,13 @@ public:
     // Composites the window into the GL view's bound framebuffer; the director draws
     // its scene when the scene view's turn comes.
     void composeFrame(CCDirectorIOS& director);
+    // Whether a frame shown in the window now would show the very picture the last one
+    // shown did, lately: no GL scene showed in it (each scene view wholly under an opaque
+    // view) and no view has changed since. Such a frame need not be drawn nor swapped. Now
+    // and then one is drawn all the same, for what the views' summary does not see.
+    bool showsTheLastFrameShown(double now) const;
+    // Called after each frame composed: `shown` when it went to the window's screen.
+    void noteFrameComposed(bool shown, double now);
     // Drops the textures (the context is going away).
     void purge();
 
@@ -59,6 +69,9 @@ private:
     Ref<EAGLViewScene> m_scene;
     Ref<EAGLView> m_frameView;
     Ref<platform::Compositor> m_compositor;
+    // The summary of the last frame shown in the window, and when it was drawn.
+    std::optional<uint64_t> m_shownSignature;
+    double m_shownAt = 0;
     uint32_t m_pixelWidth = 0;
     uint32_t m_pixelHeight = 0;
     float m_scale = 0;

@@ -14,6 +14,7 @@
 #include "view/engine/textures/CCRenderTexture.h"
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -201,6 +202,100 @@ TEST_F(Engine_EAGLViewHostInWindow, TheScenesFrameReachesTheWindowUnderTheViewsO
         platform::Expected<platform::GLImage> read = director.readFrame();
         ASSERT_TRUE(read) << read.error().description();
         expectTheScreen(*read);
+    }
+}
+
+// A screen that hides the whole scene (a full-screen panel over the town) shows the same
+// picture frame after frame while none of its views changes: the frame is neither drawn
+// nor swapped, though the director's frames go on. Any change of a view, the scene showing
+// again, or half a second gone draw it again.
+TEST_F(Engine_EAGLViewHostInWindow, AnUnchangedScreenOverTheWholeSceneIsNotDrawnAgain)
+{
+    if (platform::Expected<Ref<platform::GLContext>> headless = platform::GLContext::createHeadless(1, 1))
+        driverHeld = *headless;
+    testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", "offscreen");
+    platform::Expected<std::unique_ptr<platform::WindowSurface>> opened
+        = platform::WindowSurface::open({ .title = "host", .width = 960, .height = 640, .stencilBits = 8 });
+    if (!opened)
+        GTEST_SKIP() << "no offscreen GLES window here: " << opened.error().localizedDescription();
+    surface = std::move(*opened);
+    ES1Renderer::setThreadContext(EAGLContext::windowContext(*surface));
+    CCDirectorDisplayLink& director = makeDirector(true, 2);
+    auto hosted = hostRedSceneUnderViews(director);
+    auto panel = platform::View::viewWithFrame(platform::Rect::make(0, 0, 480, 320));
+    panel->setBackgroundColor(platform::Color { 1, 1, 0, 1 });
+    auto badge = platform::View::viewWithFrame(platform::Rect::make(100, 100, 50, 50));
+    badge->setBackgroundColor(platform::Color { 0, 0, 1, 1 });
+    panel->addSubview(*badge);
+    hosted.window->addSubview(*panel);
+
+    // The window's framebuffer painted black: what a frame drawn leaves shows over it.
+    auto paintBlack = [&] {
+        ASSERT_TRUE(surface->makeCurrent());
+        platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    auto shownAt = [&](uint32_t x, uint32_t y) {
+        platform::Expected<platform::GLImage> shown = surface->readPixels();
+        EXPECT_TRUE(shown) << shown.error().description();
+        return shown ? shown->pixelAt(x, y) : platform::GLPixel {};
+    };
+    const platform::GLPixel black { 0, 0, 0, 255 }, yellow { 255, 255, 0, 255 }, blue { 0, 0, 255, 255 },
+        red { 255, 0, 0, 255 };
+    auto same = [](platform::GLPixel a, platform::GLPixel b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+
+    runRefreshes(2);
+    EXPECT_TRUE(same(shownAt(20, 20), yellow));
+    paintBlack();
+    const uint32_t framesBefore = director.totalFrames();
+    runRefreshes(4);
+    EXPECT_GE(director.totalFrames(), framesBefore + 3) << "the director's frames go on";
+    EXPECT_TRUE(same(shownAt(20, 20), black)) << "an unchanged screen is not drawn again";
+    EXPECT_TRUE(director.redrawIntoWindow());
+    EXPECT_TRUE(same(shownAt(20, 20), yellow)) << "a picture of the window is drawn all the same";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        platform::Point at;
+        platform::GLPixel shows;
+    };
+    const Change changes[] = {
+        { "a subview's colour",
+            [&] {
+                badge->setBackgroundColor(platform::Color { 1, 0, 0, 1 });
+            },
+            { 250, 250 }, red },
+        { "a subview moved",
+            [&] {
+                badge->setCenter({ 400, 250 });
+            },
+            { 800, 500 }, red },
+        { "a subview hidden", [&] { badge->setHidden(true); }, { 800, 500 }, yellow },
+        { "a subview added",
+            [&] { panel->addSubview(*platform::View::viewWithFrame(platform::Rect::make(0, 0, 5, 5))); }, { 20, 20 },
+            yellow },
+        { "nothing but time", [] {}, { 20, 20 }, yellow },
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        runRefreshes(2);
+        paintBlack();
+        change.make();
+        runRefreshes(2);
+        if (std::string(change.what) == "nothing but time")
+            runRefreshes(31); // past half a second since the last frame drawn
+        EXPECT_TRUE(same(shownAt(uint32_t(change.at.x), uint32_t(change.at.y)), change.shows));
+    }
+
+    // With the scene showing again, every frame is drawn.
+    panel->setFrame(platform::Rect::make(0, 0, 240, 320));
+    runRefreshes(2);
+    for (int frame = 0; frame < 3; ++frame) {
+        paintBlack();
+        runRefreshes(1);
+        EXPECT_TRUE(same(shownAt(900, 300), red)) << frame;
     }
 }
 
