@@ -353,10 +353,15 @@ TEST_F(App_DamagedContentRun, ASaveTheGameCannotPlayIsSetAsideAndAFreshGameStart
     // The first pet's business: the airport, building 1 of every new town. Without its
     // dreams' records, the dreams are made anew as the save is read, and the business
     // dream asks for the business.
+    // The player is past the intro, or the start would replace the game by a new one.
     std::string petOfALandmark = models([](platform::Value& list) {
         platform::Value stable = list["stable"];
         stable.remove("dfst");
         list.set("stable", stable);
+        platform::Value player = list["player"];
+        player.remove("tutId");
+        player.set("tutCmplt", platform::Value::dictionary({ { "intro_tutorial_m3", "intro_tutorial_m3" } }));
+        list.set("player", player);
     });
     const size_t business = petOfALandmark.find("\"bbid\":");
     ASSERT_NE(business, std::string::npos);
@@ -400,7 +405,10 @@ TEST_F(App_DamagedContentRun, ASaveTheGameCannotPlayIsSetAsideAndAFreshGameStart
             EXPECT_TRUE((*fresh)["models"]["player"].isDictionary());
         } else {
             EXPECT_FALSE(fs::exists(aside));
-            EXPECT_NE(log.find("which is no business in the town; dropped"), std::string::npos) << log;
+            EXPECT_EQ(log.find("requires a new game"), std::string::npos) << "the saved game is played";
+            EXPECT_NE(log.find("Pet 100 was saved with business 1, which is no business in the town; dropped"),
+                std::string::npos)
+                << log;
         }
     }
 }
