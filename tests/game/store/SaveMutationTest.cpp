@@ -199,6 +199,8 @@ TEST_F(SaveMutationTest, APetWhoseHomeOrBusinessIsAnotherKindOfBuildingLosesItAn
             "Pet 100 was saved with business 14, which is no business in the town; dropped" },
         { "a business that is not there", replacedOnce(save, "\"bbid\":13", "\"bbid\":9999"),
             "Pet 100 was saved with business 9999, which is no business in the town; dropped" },
+        // The player's patch from the first model version makes the pets' dreams before
+        // the stable is read (found by the saved-game fuzz target).
         { "a home that is a landmark", replacedOnce(save, "\"hbid\":12", "\"hbid\":2"),
             "Pet 100 was saved with home 2, which is no house; dropped" },
         { "a home that is a business", replacedOnce(save, "\"hbid\":12", "\"hbid\":13"),
@@ -213,4 +215,16 @@ TEST_F(SaveMutationTest, APetWhoseHomeOrBusinessIsAnotherKindOfBuildingLosesItAn
         LLogger::sharedLogger().removeReporterNamed("PetReferences");
         EXPECT_TRUE(log->mentions(c.logged)) << c.logged;
     }
+}
+
+// The saved-game fuzz target's find: a save whose player carries a patch from the first
+// model version, which makes a pet's missing dreams before the stable is read; the pet's
+// business names a landmark. It aborted at "Pet's business is not a building!".
+TEST_F(SaveMutationTest, ThePlayersPatchAskingForAPetsLandmarkBusinessDoesNotAbort)
+{
+    platform::Expected<std::string> text = platform::readTextFile(
+        testsupport::sourceTreePath("tests/fuzz/corpus/savegame/pet-business-asked-by-player-patch"));
+    ASSERT_TRUE(text.hasValue());
+    std::string why;
+    EXPECT_NE(savemutation::playSave(*text, why, 60), savemutation::Outcome::Failed) << why;
 }

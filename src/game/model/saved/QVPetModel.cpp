@@ -189,7 +189,11 @@ Ref<QVBusinessModel> QVPetModel::getBusinessBuilding() const
     Ref<QVTownModel> town = QVTownModel::localTown();
     Ref<QVBuildingModel> building = town ? town->buildingForId(m_businessBuildingId) : nullptr;
     Ref<QVBusinessModel> business = dynamicRefCast<QVBusinessModel>(building);
-    QV_ASSERT(!building || business, "Pet's business is not a building!");
+    // A saved id of another kind of building is dropped once the stable is read; until
+    // then (another model's pass may ask first) the pet has no business.
+    if (building && !business)
+        LLOG_ERROR(LogGroup::Pet, "Pet %lld's business %lld is no business", static_cast<long long>(petId()),
+            static_cast<long long>(m_businessBuildingId));
     return business;
 }
 
