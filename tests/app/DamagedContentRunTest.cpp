@@ -252,6 +252,167 @@ TEST_F(App_DamagedContentRun, APackTheGameCannotPlayFailsItsLoadStepAndLeavesThe
     }
 }
 
+// References and numbers the game reads without asking: each of these aborted the game
+// (a reference leading nowhere raised where nothing caught it, a pet dream of no dream
+// kind asserted, the town's starting objects overflowed the world's slots) or spun a core
+// for ever (a product of no time made again as soon as it was done).
+TEST_F(App_DamagedContentRun, AReferenceOrABoundTheModelsNeedFailsTheLoadStepNamingItsRecord)
+{
+    testsupport::TemporaryFolder played("damaged-content-played");
+    const std::string saved = playedSave(played.path());
+    ASSERT_FALSE(saved.empty());
+
+    const auto dreamTypes = [](const char* type) -> Damage {
+        return [type](const platform::Value& record) -> std::optional<platform::Value> {
+            platform::Value damaged = record;
+            platform::Value dreams = platform::Value::array();
+            for (platform::Value dream : record["pet_dream_defs"].arrayItems()) {
+                dream.set("dream_def_type", type);
+                dreams.append(std::move(dream));
+            }
+            damaged.set("pet_dream_defs", std::move(dreams));
+            return damaged;
+        };
+    };
+    const auto huge = [](const platform::Value& record) -> std::optional<platform::Value> {
+        platform::Value damaged = record;
+        platform::Value buildings = platform::Value::array();
+        for (int n = 0; n < 20000; ++n)
+            buildings.append(record["initial_buildings"][size_t(n) % record["initial_buildings"].size()]);
+        damaged.set("initial_buildings", std::move(buildings));
+        return damaged;
+    };
+    const auto nullValues = [](const platform::Value& record) -> std::optional<platform::Value> {
+        platform::Value damaged = platform::Value::dictionary(
+            { { "def_type", record["def_type"] }, { "def_identifier", record["def_identifier"] } });
+        for (const platform::Value::Entry& entry : record.dictionaryEntries())
+            if (entry.key.view() != "def_type" && entry.key.view() != "def_identifier")
+                damaged.set(entry.key.view(), platform::Value());
+        return damaged;
+    };
+    struct Case {
+        const char* name;
+        const char* type;
+        const char* identifier;
+        Damage damage;
+        const char* record;
+    };
+    const Case cases[] = {
+        { "a business's skin null", "BusinessDef", "biz_bakery", withField("building_skin", platform::Value()),
+            "BusinessDef:biz_bakery" },
+        { "a house's skin empty", "HousingDef", "house_cottage", withField("building_skin", ""),
+            "HousingDef:house_cottage" },
+        { "a business's skin swapped for a house", "BusinessDef", "biz_bakery",
+            withField("building_skin", "house_cottage"), "BusinessDef:biz_bakery" },
+        { "a dream's business null", "DreamBusinessDef", "dream_pip_bakery",
+            withField("business_def_id", platform::Value()), "DreamBusinessDef:dream_pip_bakery" },
+        { "a dream's business empty", "DreamBusinessDef", "dream_pip_bakery", withField("business_def_id", ""),
+            "DreamBusinessDef:dream_pip_bakery" },
+        { "a dream's business swapped for a house", "DreamBusinessDef", "dream_pip_bakery",
+            withField("business_def_id", "house_cottage"), "DreamBusinessDef:dream_pip_bakery" },
+        { "the business a dream names dropped", "BusinessDef", "biz_bakery",
+            [](const platform::Value&) { return std::nullopt; }, "DreamBusinessDef:dream_pip_bakery" },
+        { "a pet's dreams of a building's kind", "PetDef", "pet_pip", dreamTypes("HousingDef"), "PetDef:pet_pip" },
+        { "a pet's dreams all vacations", "PetDef", "pet_pip", dreamTypes("DreamVacationDef"), "PetDef:pet_pip" },
+        { "20,000 starting buildings", "TownDefaultDef", "default", huge, "TownDefaultDef:default" },
+        { "a product of null values", "BuildingProductDef", "product_bakery", nullValues,
+            "BuildingProductDef:product_bakery" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        serve(c.type, c.identifier, c.damage);
+        expectRefused(played.path(), saved, kDefinitionsFile, c.record);
+    }
+}
+
+// A saved game of valid JSON that the game cannot play (no player model) or whose pet
+// names a landmark as its business, on a device with the sample pack: each aborted the
+// start, at every start. Now the game starts; a save it cannot play is kept beside as
+// "<name>.damaged-1" and a fresh game is played and saved in its place.
+TEST_F(App_DamagedContentRun, ASaveTheGameCannotPlayIsSetAsideAndAFreshGameStarts)
+{
+    testsupport::TemporaryFolder played("damaged-save-played");
+    const std::string saved = playedSave(played.path());
+    platform::Expected<platform::Value> tree = platform::parseJSON(saved);
+    ASSERT_TRUE(tree.hasValue());
+    const platform::Value town = (*tree)["models"]["town"];
+    const auto models = [&](std::function<void(platform::Value&)> change) {
+        platform::Value damaged = *tree;
+        platform::Value list = damaged["models"];
+        change(list);
+        damaged.set("models", list);
+        return platform::toJSON(damaged);
+    };
+    const auto player = [&](std::function<void(platform::Value&)> change) {
+        return models([&](platform::Value& list) {
+            platform::Value record = list["player"];
+            change(record);
+            list.set("player", record);
+        });
+    };
+    // The first pet's business: the airport, building 1 of every new town. Without its
+    // dreams' records, the dreams are made anew as the save is read, and the business
+    // dream asks for the business.
+    // The player is past the intro, or the start would replace the game by a new one.
+    std::string petOfALandmark = models([](platform::Value& list) {
+        platform::Value stable = list["stable"];
+        stable.remove("dfst");
+        list.set("stable", stable);
+        platform::Value player = list["player"];
+        player.remove("tutId");
+        player.set("tutCmplt", platform::Value::dictionary({ { "intro_tutorial_m3", "intro_tutorial_m3" } }));
+        list.set("player", player);
+    });
+    const size_t business = petOfALandmark.find("\"bbid\":");
+    ASSERT_NE(business, std::string::npos);
+    petOfALandmark.replace(business, petOfALandmark.find_first_of(",}", business) - business, "\"bbid\":1");
+
+    struct Case {
+        const char* name;
+        std::string text;
+        bool setAside;
+    };
+    platform::Value withoutModels = *tree;
+    withoutModels.remove("models");
+    const Case cases[] = {
+        { "no models", platform::toJSON(withoutModels), true },
+        { "no player", models([](platform::Value& list) { list.remove("player"); }), true },
+        { "a player that is a number", models([](platform::Value& list) { list.set("player", 7); }), true },
+        { "a player without __class__", player([](platform::Value& record) { record.remove("__class__"); }), true },
+        { "a player of an unknown __class__",
+            player([](platform::Value& record) { record.set("__class__", "QVNoSuchModel"); }), true },
+        { "a player of another model's __class__",
+            player([](platform::Value& record) { record.set("__class__", "QVTrainStationModel"); }), true },
+        { "the town in the player's place", models([&](platform::Value& list) { list.set("player", town); }), true },
+        { "a pet whose business is a landmark", petOfALandmark, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TemporaryFolder home("damaged-save-home");
+        fs::create_directories((home / kSaveFile).parent_path());
+        std::ofstream(home / kSaveFile) << c.text;
+        int status = -1;
+        std::string log;
+        std::string record = play(home.path(), "4 background\n5 end\n", status, log);
+        EXPECT_EQ(status, 0) << record << log;
+        EXPECT_EQ(packRunLines(record, "loadingScreen", "loaded").size(), 1u) << record;
+        EXPECT_TRUE(packRunLines(record, "loadingScreen", "alert").empty()) << record;
+        const fs::path aside = home / (std::string(kSaveFile) + ".damaged-1");
+        if (c.setAside) {
+            EXPECT_EQ(packRunFileText(aside), c.text) << "kept as it was";
+            platform::Expected<platform::Value> fresh = platform::parseJSON(packRunFileText(home / kSaveFile));
+            ASSERT_TRUE(fresh.hasValue()) << "a fresh game is saved in its place";
+            EXPECT_TRUE((*fresh)["models"]["player"].isDictionary());
+        } else {
+            EXPECT_FALSE(fs::exists(aside));
+            EXPECT_EQ(log.find("requires a new game"), std::string::npos) << "the saved game is played";
+            EXPECT_NE(log.find("Pet 100 was saved with business 1, which is no business in the town; dropped"),
+                std::string::npos)
+                << log;
+        }
+    }
+}
+
 // Damage done to a whole file's records.
 using FileDamage = std::function<void(platform::Value& records)>;
 

@@ -4,7 +4,7 @@
 // game needs to play runs over it. Properties checked: nothing crashes or asserts; every
 // problem the check reports names the file and its record; a file that passes has every
 // record the game reads by fixed identifier, and every definition validates again
-// without a finding that the check would have refused.
+// without a finding (the check refuses every one).
 //
 // Seed it with the sample pack's definitions (inflated), e.g.
 //   zcat build/ci/tools/gameserver/sample-content/GameplayResources.json.gz > corpus/sample.json
@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require(QVDefinitions::missingRequiredRecords().empty());
         std::vector<platform::Error> findings;
         LGameDefinition::validateAllDefinitions(findings);
-        for (const platform::Error& finding : findings)
-            require(finding.domain.find("<LGameDefinitionProxy") == std::string::npos);
+        require(findings.empty());
     }
     LGameDefinition::clearDefinitions();
     QVDefinitions::resetLoadedLists();

@@ -50,11 +50,8 @@ std::vector<std::string> ContentValidation::findings(const platform::Value& defi
     LGameDefinition::clearDefinitions();
     LGameDefinition::LoadSummary summary = LGameDefinition::loadDefinitions(definitions);
     std::vector<std::string> found;
-    // A reference through a proxy that leads nowhere is one of the game's own refusals below.
-    for (const platform::Error& finding : summary.findings)
-        if (finding.domain.find("<LGameDefinitionProxy") == std::string::npos)
-            found.push_back(finding.domain);
-    // The files as the game downloads them, refused as its load steps refuse them.
+    // The files as the game downloads them, refused as its load steps refuse them (every
+    // finding of the validation pass among them).
     for (const platform::Error& problem : QVDefinitions::problemsForPlay(definitions, summary, kDefinitionsFile))
         found.push_back(problem.localizedDescription());
     if (!store.isNull())

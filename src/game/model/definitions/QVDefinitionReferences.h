@@ -26,6 +26,17 @@ inline void check(std::vector<platform::Error>& errors, const LGameDefinition& o
         0);
 }
 
+// The same for a reference the definition cannot do without: not naming one is a finding too.
+inline void require(std::vector<platform::Error>& errors, const LGameDefinition& owner, std::string_view type,
+    std::string_view identifier, std::string_view field)
+{
+    if (identifier.empty()) {
+        errors.emplace_back(platform::stringWithFormat("%@ %@: no %@ named", owner.description(), field, type), 0);
+        return;
+    }
+    check(errors, owner, type, identifier, field);
+}
+
 inline void check(std::vector<platform::Error>& errors, const LGameDefinition& owner,
     const Ref<LGameDefinitionProxy>& proxy, std::string_view field)
 {

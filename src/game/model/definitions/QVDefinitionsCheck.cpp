@@ -7,10 +7,13 @@
 
 #include "game/model/definitions/QVGameplayDefaultDef.h"
 #include "game/model/definitions/QVLevelCurveDef.h"
+#include "game/model/definitions/QVPetDef.h"
+#include "game/model/definitions/QVTownDefaultDef.h"
 #include "game/model/definitions/QVTutorialDef.h"
 
 #include "platform/foundation/Format.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -167,6 +170,111 @@ void collectTutorialProblems(std::string_view file, std::vector<platform::Error>
     }
 }
 
+// Numbers every record of a type needs. A product is made again as soon as it is
+// collected, so one of no time would be made, done and made again for ever.
+struct TypeNumberBound {
+    const char* type;
+    const char* field;
+    double least;
+    double most;
+};
+
+constexpr double kMostTaskSeconds = 10.0 * 365 * 24 * 3600;
+
+constexpr TypeNumberBound kTypeNumberBounds[] = {
+    { "BuildingProductDef", "build_time_seconds", 1, kMostTaskSeconds },
+    { "BuildingUpgradeDef", "build_time_seconds", 0, kMostTaskSeconds },
+    { "TaskDef", "build_time_seconds", 0, kMostTaskSeconds },
+};
+
+void collectTypeBoundProblems(
+    const platform::Value& records, std::string_view file, std::vector<platform::Error>& problems)
+{
+    for (const platform::Value& record : records.arrayItems()) {
+        if (!record.isDictionary())
+            continue;
+        for (const TypeNumberBound& bound : kTypeNumberBounds) {
+            if (record["def_type"].stringValue() != bound.type)
+                continue;
+            const std::string& identifier = record["def_identifier"].stringValue();
+            // Only what was loaded: a refused record is a finding of its own.
+            if (!LGameDefinition::findDefinition(identifier, bound.type))
+                continue;
+            const platform::Value& value = record[bound.field];
+            if (!value.isNumber() || value.isBool() || !(value.doubleValue() >= bound.least)
+                || !(value.doubleValue() <= bound.most))
+                problems.push_back(playProblem(file, definitionRecordName(record),
+                    platform::stringWithFormat("%@ %@ is %@, not from %g to %g", definitionRecordName(record),
+                        bound.field, platform::toJSON(value), bound.least, bound.most)));
+        }
+    }
+}
+
+// A new town places its starting buildings and pets (each with a house) in the world's
+// object slots, which also hold everything that walks, flies or lies there later.
+void collectTownLayoutProblems(std::string_view file, std::vector<platform::Error>& problems)
+{
+    const LGameDefinition* found = LGameDefinition::findDefinition("default", QVTownDefaultDef::staticDefinitionType());
+    const auto* town = dynamic_cast<const QVTownDefaultDef*>(found);
+    if (!town)
+        return;
+    const LGameDefinition* grid = LGameDefinition::findDefinition("default_city", "TownGridDef");
+    const int64_t maxObjects = grid ? grid->property("max_iso_objects").longLongValue() : 0;
+    const int64_t slots = maxObjects > 0 ? maxObjects : 1000;
+    const int64_t placed = int64_t(town->buildingDefs().size()) + 2 * int64_t(town->initialPetDefs().size());
+    if (placed > slots / 2)
+        problems.push_back(playProblem(file, town->description(),
+            platform::stringWithFormat("%@ starts the town with %d building(s) and %d pet(s); the world's %d object "
+                                       "slots hold at most %d starting buildings and houses and pets",
+                town->description(), int(town->buildingDefs().size()), int(town->initialPetDefs().size()), int(slots),
+                int(slots / 2))));
+}
+
+// The intro leads the first starting pet through its dreams: the house of its first
+// dream is upgraded and hurried, then the business of its business dream is bought,
+// placed, hurried and given the pet as its owner. A pet without those dreams leaves the
+// intro waiting for a step no screen shows.
+void collectIntroProblems(std::string_view file, std::vector<platform::Error>& problems)
+{
+    const auto* town = dynamic_cast<const QVTownDefaultDef*>(
+        LGameDefinition::findDefinition("default", QVTownDefaultDef::staticDefinitionType()));
+    if (!town || !QVTutorialDef::tutorialDefForKey("intro_tutorial_m3"))
+        return;
+    const std::string name = town->description();
+    if (town->initialPetDefs().empty()) {
+        problems.push_back(playProblem(file, name, name + " initial_pets: no starting pet for the intro to lead"));
+        return;
+    }
+    const Ref<LGameDefinitionProxy>& petProxy = town->initialPetDefs().front().petDef;
+    const auto* pet = dynamic_cast<const QVPetDef*>(
+        LGameDefinition::findDefinition(petProxy->definitionIdentifier(), QVPetDef::staticDefinitionType()));
+    if (!pet)
+        return; // a reference that leads nowhere: a finding of its own
+    const std::vector<Ref<LGameDefinitionProxy>>& dreams = pet->petDreamDefs();
+    auto resolves
+        = [](const Ref<LGameDefinitionProxy>& dream, const char* type, const char* field, const char* targetType) {
+              if (dream->definitionType() != type)
+                  return false;
+              const LGameDefinition* found = LGameDefinition::findDefinition(dream->definitionIdentifier(), type);
+              if (!found)
+                  return false;
+              const std::string target = field ? found->property(field).stringValue() : dream->definitionIdentifier();
+              return LGameDefinition::findDefinition(target, targetType) != nullptr;
+          };
+    if (dreams.empty() || !resolves(dreams.front(), "DreamHouseDef", nullptr, "HousingDef"))
+        problems.push_back(playProblem(file, pet->description(),
+            pet->description()
+                + " leads the intro as the first starting pet, but its first dream is no dream "
+                  "house with its house"));
+    if (std::none_of(dreams.begin(), dreams.end(), [&](const Ref<LGameDefinitionProxy>& dream) {
+            return resolves(dream, "DreamBusinessDef", "business_def_id", "BusinessDef");
+        }))
+        problems.push_back(playProblem(file, pet->description(),
+            pet->description()
+                + " leads the intro as the first starting pet, but has no business dream with "
+                  "its business"));
+}
+
 } // namespace
 
 std::vector<platform::Error> QVDefinitions::problemsForPlay(
@@ -183,11 +291,11 @@ std::vector<platform::Error> QVDefinitions::problemsForPlay(
     }
     for (const platform::Error& missing : missingRequiredRecords())
         problems.push_back(playProblem(file, missing.userInfo["record"].stringValue(), missing.localizedDescription()));
-    // A reference read through a proxy raises at its first use when it leads nowhere.
+    // Every finding of the validation pass: a reference that leads nowhere raises at its
+    // first use (a proxy's) or gives nothing where the game needs something, and a
+    // record of the wrong shape stops whatever reads it.
     for (const platform::Error& finding : summary.findings) {
         const std::string& text = finding.domain;
-        if (text.find("<LGameDefinitionProxy") == std::string::npos)
-            continue;
         problems.push_back(playProblem(file, text.substr(0, text.find(' ')), text));
     }
     for (const PlayNumberBound& bound : kPlayNumberBounds) {
@@ -213,7 +321,10 @@ std::vector<platform::Error> QVDefinitions::problemsForPlay(
         gameplay && !(std::fabs(gameplay->buildingDefaultScale()) > 0))
         problems.push_back(playProblem(file, gameplay->description(),
             gameplay->description() + " building_default_scale is 0; every building would be drawn at no size"));
+    collectTypeBoundProblems(records, file, problems);
+    collectTownLayoutProblems(file, problems);
     collectTutorialProblems(file, problems);
+    collectIntroProblems(file, problems);
     return problems;
 }
 

@@ -11,7 +11,7 @@ QV_DEFINE_DEFINITION(QVDreamAcquirePetDef, QVDreamDef)
 void QVDreamAcquirePetDef::validate(std::vector<platform::Error>& errors) const
 {
     QVDreamDef::validate(errors);
-    QVDefinitionReferences::check(
+    QVDefinitionReferences::require(
         errors, *this, QVPetDef::staticDefinitionType(), property("pet_def_id").stringValue(), "pet_def_id");
 }
 

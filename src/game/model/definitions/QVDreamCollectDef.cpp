@@ -11,7 +11,7 @@ QV_DEFINE_DEFINITION(QVDreamCollectDef, QVIncrementalDreamDef)
 void QVDreamCollectDef::validate(std::vector<platform::Error>& errors) const
 {
     QVIncrementalDreamDef::validate(errors);
-    QVDefinitionReferences::check(errors, *this, QVBusinessDef::staticDefinitionType(),
+    QVDefinitionReferences::require(errors, *this, QVBusinessDef::staticDefinitionType(),
         property("business_def_id").stringValue(), "business_def_id");
 }
 

@@ -24,7 +24,7 @@ QV_DEFINE_DEFINITION(QVDreamVacationDef, QVDreamDef)
 void QVDreamVacationDef::validate(std::vector<platform::Error>& errors) const
 {
     QVDreamDef::validate(errors);
-    QVDefinitionReferences::check(
+    QVDefinitionReferences::require(
         errors, *this, "CourierMissionDef", property("vacation_def_id").stringValue(), "vacation_def_id");
 }
 

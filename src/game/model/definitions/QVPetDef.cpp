@@ -12,6 +12,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SharedSlot.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -70,8 +71,14 @@ void QVPetDef::validate(std::vector<platform::Error>& errors) const
     QVGameDef::validate(errors);
     QVDefinitionReferences::check(errors, *this, m_personalityDef, "personality_def");
     QVDefinitionReferences::check(errors, *this, m_delightRewardDef, "delight_reward");
+    // The kinds of dream a pet can have (each has its model in the saved game).
+    static const char* const kDreamTypes[] = { "DreamHouseDef", "DreamBusinessDef", "DreamVacationDef",
+        "DreamAcquirePetDef", "DreamDecorationDef", "DreamCollectDef", "DreamExpansionDef", "DreamDelightPetDef" };
     for (const Ref<LGameDefinitionProxy>& dream : m_dreamDefs) {
-        if (!LGameDefinition::hasClassForType(dream->definitionType()) || dream->definitionIdentifier().empty())
+        const bool dreamType = std::find(std::begin(kDreamTypes), std::end(kDreamTypes), dream->definitionType())
+            != std::end(kDreamTypes);
+        if (!dreamType || !LGameDefinition::hasClassForType(dream->definitionType())
+            || dream->definitionIdentifier().empty())
             errors.emplace_back(platform::stringWithFormat("%@ pet_dream_defs: %@:%@ is not a dream definition",
                                     description(), dream->definitionType(), dream->definitionIdentifier()),
                 0);

@@ -189,7 +189,11 @@ Ref<QVBusinessModel> QVPetModel::getBusinessBuilding() const
     Ref<QVTownModel> town = QVTownModel::localTown();
     Ref<QVBuildingModel> building = town ? town->buildingForId(m_businessBuildingId) : nullptr;
     Ref<QVBusinessModel> business = dynamicRefCast<QVBusinessModel>(building);
-    QV_ASSERT(!building || business, "Pet's business is not a building!");
+    // A saved id of another kind of building is dropped once the stable is read; until
+    // then (another model's pass may ask first) the pet has no business.
+    if (building && !business)
+        LLOG_ERROR(LogGroup::Pet, "Pet %lld's business %lld is no business", static_cast<long long>(petId()),
+            static_cast<long long>(m_businessBuildingId));
     return business;
 }
 
@@ -657,8 +661,34 @@ void QVPetModel::didDeserialize(int pass)
                   : std::string("none found"));
         m_loadedWithoutHome = false;
     }
+    dropWrongBuildingReferences();
     if (Ref<QVPetDefStats> stats = petDefStats())
         stats->createPetDreams(*this);
+}
+
+void QVPetModel::dropWrongBuildingReferences()
+{
+    Ref<QVTownModel> town = QVTownModel::localTown();
+    if (!town)
+        return;
+    // The save names the buildings by id: an id of another kind of building (a landmark,
+    // a road) would be taken for a business or a house by everything the pet does.
+    if (m_businessBuildingId != 0 && !dynamicRefCast<QVBusinessModel>(town->buildingForId(m_businessBuildingId))) {
+        LLOG_ERROR(LogGroup::SaveGame,
+            "Pet %lld was saved with business %lld, which is no business in the town; dropped",
+            static_cast<long long>(petId()), static_cast<long long>(m_businessBuildingId));
+        m_businessBuildingId = 0;
+        markDirty();
+    }
+    if (m_homeBuildingId != kNoHome) {
+        Ref<QVBuildingModel> home = town->buildingForId(m_homeBuildingId);
+        if (home && !dynamicRefCast<QVHousingModel>(home)) {
+            LLOG_ERROR(LogGroup::SaveGame, "Pet %lld was saved with home %lld, which is no house; dropped",
+                static_cast<long long>(petId()), static_cast<long long>(m_homeBuildingId));
+            m_homeBuildingId = kNoHome;
+            markDirty();
+        }
+    }
 }
 
 std::string QVPetModel::description() const

@@ -222,6 +222,8 @@ public:
 
 private:
     float decayedDelight() const;
+    // Drops, with a log line, a saved home or business that names another kind of building.
+    void dropWrongBuildingReferences();
 
     Ref<LGameDefinitionProtocol> m_petDef;
     int64_t m_homeBuildingId = kNoHome;

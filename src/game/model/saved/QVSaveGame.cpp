@@ -285,8 +285,20 @@ platform::Expected<Ref<QVSaveGame>> QVSaveGame::fromJSON(std::string_view text)
     platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(parsed.value());
     if (!loaded)
         return loaded.error();
-    if (Ref<QVSaveGame> saveGame = loaded.value().objectAs<QVSaveGame>())
+    if (Ref<QVSaveGame> saveGame = loaded.value().objectAs<QVSaveGame>()) {
+        // Every start puts the player in use: a game without one can never be played.
+        if (!saveGame->player()) {
+            const platform::Value& player = saveGame->models().get("player");
+            std::string found = player.isNull() ? std::string("missing")
+                : player.isObject()             ? std::string("another kind of model")
+                : player.isDictionary()         ? std::string("a record of no known player class")
+                                                : platform::toJSON(player).substr(0, 40);
+            return platform::Error(QVSaveGameFileErrorDomain, 0,
+                platform::Value::dictionary({ { "NSLocalizedDescription",
+                    platform::stringWithFormat("it holds no player model (\"player\" is %@)", found) } }));
+        }
         return saveGame;
+    }
     return platform::Error(QVSaveGameFileErrorDomain, 0,
         platform::Value::dictionary({ { "NSLocalizedDescription", "it does not hold a saved game" } }));
 }

@@ -87,13 +87,15 @@ public:
     std::string archiveJSON();
 
     // The saved game a JSON text holds (a save file's or the server copy's): an error
-    // when the text does not parse, is damaged, or holds something else.
+    // when the text does not parse, is damaged, holds something else, or holds a game
+    // that cannot be played (no player model under "player").
     static platform::Expected<Ref<QVSaveGame>> fromJSON(std::string_view text);
 
     // The save file
     // None when the file is missing. A file that cannot be read (no permission, a folder
     // in its place), is empty, or cannot be parsed or rebuilt is set aside as
-    // "<name>.damaged-<n>" and also gives none, so that no save replaces it. One that
+    // "<name>.damaged-<n>" and also gives none, so that no save replaces it; so is one
+    // that holds a game that cannot be played. One that
     // cannot be set aside either is an error (QVSaveGameFileErrorDomain): nothing may be
     // written over it. So is one that could not be read for want of memory (ENOMEM),
     // which is not damaged and stays where it is.
