@@ -13,6 +13,7 @@
 #include "game/model/saved/QVPlayerModel.h"
 #include "game/model/saved/QVTownModel.h"
 #include "game/social/places/QVPlaceManager.h"
+#include "game/store/catalogue/LStoreAmount.h"
 #include "game/store/catalogue/LStoreObject.h"
 #include "game/store/catalogue/LStorePurchaseContext.h"
 #include "game/store/definitions/QVCheckInDef.h"
@@ -345,7 +346,8 @@ void QVCheckinViewController::boostedCheckinTapped()
         commenceCheckin_isBoostedCheckin(QVGrantRewardNotificationData::createForDef(reward), true);
         return;
     }
-    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
+    Ref<QVAlertViewVC> alert
+        = QVAlertViewVC::configureForOutOfMoney(item ? item->price()->currencyIdentifier() : std::string());
     Weak<QVCheckinViewController> weakSelf(this);
     alert->setOkClickedBlock([weakSelf] {
         if (Ref<QVCheckinViewController> self = weakSelf.lock(); self && self->m_delegate)

@@ -14,6 +14,7 @@
 #include "game/model/saved/QVTaskModel.h"
 #include "game/model/saved/QVTownExpansion.h"
 #include "game/store/catalogue/LStore.h"
+#include "game/store/catalogue/LStoreAmount.h"
 #include "game/store/catalogue/LStoreObject.h"
 #include "game/store/catalogue/LStorePurchaseContext.h"
 #include "game/store/definitions/QVStoreBadgeDef.h"
@@ -410,7 +411,7 @@ bool QVBuildingDetailViewController::tryPurchase(LStoreObject& object)
         object.purchaseWithContext(context);
         return true;
     }
-    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
+    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney(object.price()->currencyIdentifier());
     Weak<QVBuildingDetailViewController> weakSelf(this);
     alert->setOkClickedBlock([weakSelf] {
         if (Ref<QVBuildingDetailViewController> self = weakSelf.lock())

@@ -11,6 +11,7 @@
 #include "game/model/saved/QVSaveGame.h"
 #include "game/model/saved/QVTownExpansion.h"
 #include "game/store/catalogue/LStore.h"
+#include "game/store/catalogue/LStoreAmount.h"
 #include "game/store/catalogue/LStoreLock.h"
 #include "game/store/catalogue/LStoreObject.h"
 #include "game/store/catalogue/LStorePurchaseContext.h"
@@ -340,9 +341,10 @@ void QVExpansionPopupBase::expansionConfirmViewCloseClicked(QVExpansionStatusVie
     popAllMenusAndSetDefaultState();
 }
 
-Ref<QVAlertViewVC> QVExpansionPopupBase::outOfMoneyAlert()
+Ref<QVAlertViewVC> QVExpansionPopupBase::outOfMoneyAlert(const Ref<LStoreAmount>& price)
 {
-    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
+    Ref<QVAlertViewVC> alert
+        = QVAlertViewVC::configureForOutOfMoney(price ? price->currencyIdentifier() : std::string());
     alert->setOkClickedBlock([addMoney = m_addMoney] {
         if (addMoney)
             addMoney();
@@ -403,7 +405,7 @@ void QVExpansionConfirmVC::expansionConfirmViewExpandClicked(QVExpansionStatusVi
         expansionConfirmViewCloseClicked(*m_confirmView);
         return;
     }
-    Ref<QVAlertViewVC> alert = outOfMoneyAlert();
+    Ref<QVAlertViewVC> alert = outOfMoneyAlert(object ? object->price() : Ref<LStoreAmount>());
     alert->config()->noTransitionAnims = true;
     Ref<LViewController> stack(menuStackVc());
     detachStatusView();
@@ -457,5 +459,6 @@ void QVExpansionLockedVC::expansionConfirmViewExpandClicked(QVExpansionStatusVie
         return;
     }
     if (LViewController* stack = menuStackVc())
-        stack->pushMenuViewController(*outOfMoneyAlert());
+        stack->pushMenuViewController(
+            *outOfMoneyAlert(object && object->lock() ? object->lock()->unlockPrice() : Ref<LStoreAmount>()));
 }

@@ -139,7 +139,8 @@ public:
 protected:
     void setExpansion(QVTownExpansion& expansion) { m_expansion = Ref<QVTownExpansion>(&expansion); }
     void detachStatusView();
-    Ref<class QVAlertViewVC> outOfMoneyAlert();
+    // The out-of-money alert for a price: it names the price's currency.
+    Ref<class QVAlertViewVC> outOfMoneyAlert(const Ref<class LStoreAmount>& price);
 
     Ref<QVTownExpansion> m_expansion;
     Ref<QVExpansionStatusView> m_confirmView;

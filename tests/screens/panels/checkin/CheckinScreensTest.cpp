@@ -410,6 +410,7 @@ TEST_F(Screens_Checkin, WithoutCheckInsOnlyTheAlertShowsButABoostGoesAheadAndSpe
     EXPECT_FALSE(poor->checkInPlace());
     auto* outOfMoney = dynamic_cast<QVAlertViewVC*>(poor->menuStackVcArray().back().get());
     ASSERT_NE(outOfMoney, nullptr);
+    EXPECT_EQ(outOfMoney->config()->headerText, std::optional<std::string>("Out of carrots!"));
     outOfMoney->okClicked();
     EXPECT_EQ(m_owner->shunts, 1);
     screen->localSearchHelper()->reset();

@@ -34,6 +34,8 @@
 #include "screens/town/QVHostedScreenServices.h"
 #include "screens/town/QVPlaceholderScreenViewController.h"
 #include "screens/town/QVScreenTutorialHooks.h"
+#include "view/uilib/LViewController.h"
+#include "view/widgets/QVAlertView.h"
 
 #include <gtest/gtest.h>
 
@@ -322,11 +324,18 @@ TEST_F(DetailScreens, AHurryIsBoughtAndCompletesTheTaskOrShowsTheWayToMoreMoney)
     Ref<LStoreObject> hurry = panel->speedBoostForBuildingTask();
     ASSERT_TRUE(hurry);
 
-    // Too poor: nothing bought, the task runs on.
+    // Too poor: nothing bought, the task runs on, and the alert names the carrots.
+    LStringTable::setSharedStrings(LStringTable::initWithStrings(testsupport::sampleStrings()));
+    Ref<LViewController> stack = makeRef<LViewController>();
+    stack->pushMenuViewController_animated(*panel, false);
     player()->setHardCash(0);
     EXPECT_TRUE(panel->taskBoostRequested());
     EXPECT_EQ(bakery->activeTask(), task);
     EXPECT_FALSE(task->readyForCompletion());
+    auto* alert = dynamic_cast<QVAlertViewVC*>(stack->menuStackVcArray().back().get());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->config()->headerText, std::optional<std::string>("Out of carrots!"));
+    stack->popAllMenuViewControllersAnimated(false);
 
     player()->setHardCash(10);
     const int64_t price = hurry->price()->value().intValue();
@@ -767,12 +776,16 @@ protected:
                 break;
             }
     }
-    // Taps the popup's price tag with that much money; whether the popup closed.
-    bool tapPriceTag(QVExpansionPopupBase& popup, int64_t soft, int64_t hard)
+    // Taps the popup's price tag with that much money; whether the popup closed. The
+    // header of an out-of-money alert it showed goes to `shortOf`.
+    bool tapPriceTag(QVExpansionPopupBase& popup, int64_t soft, int64_t hard, std::string* shortOf = nullptr)
     {
         player()->setSoftCash(soft);
         player()->setHardCash(hard);
         bool closed = false;
+        LStringTable::setSharedStrings(LStringTable::initWithStrings(testsupport::sampleStrings()));
+        Ref<LViewController> stack = makeRef<LViewController>();
+        stack->pushMenuViewController_animated(popup, false);
         popup.setPopAllMenusAndSetDefaultState([&closed] { closed = true; });
         popup.view();
         EXPECT_TRUE(popup.confirmView());
@@ -781,6 +794,10 @@ protected:
         QVPriceFrame& tag = *popup.confirmView()->expandButtonFrame;
         tag.buttonClicked(*tag.frameView());
         popup.setPopAllMenusAndSetDefaultState(nullptr);
+        if (shortOf && !stack->menuStackVcArray().empty())
+            if (auto* alert = dynamic_cast<QVAlertViewVC*>(stack->menuStackVcArray().back().get()))
+                *shortOf = alert->config()->headerText.value_or("");
+        stack->popAllMenuViewControllersAnimated(false);
         return closed;
     }
     Ref<QVTownExpansion> plot;
@@ -790,7 +807,9 @@ TEST_F(ExpansionPopups, TheLockedPopupBuysTheUnlockAndStartsTheClearing)
 {
     ASSERT_TRUE(plot);
     ASSERT_FALSE(plot->canUpgrade());
-    EXPECT_FALSE(tapPriceTag(*QVExpansionLockedVC::initWithExpansion(*plot), 500, 9));
+    std::string shortOf;
+    EXPECT_FALSE(tapPriceTag(*QVExpansionLockedVC::initWithExpansion(*plot), 500, 9, &shortOf));
+    EXPECT_EQ(shortOf, "Out of carrots!");
     EXPECT_FALSE(plot->activeTask());
     EXPECT_EQ(player()->hardCash(), 9);
 
@@ -805,7 +824,9 @@ TEST_F(ExpansionPopups, TheConfirmationsPriceTagBuysTheClearing)
     ASSERT_TRUE(plot);
     QVPlayerInventoryModel::localInventory()->addStoreLock("level_2");
     ASSERT_TRUE(plot->canUpgrade());
-    EXPECT_FALSE(tapPriceTag(*QVExpansionConfirmVC::initWithExpansion(*plot), 499, 0));
+    std::string shortOf;
+    EXPECT_FALSE(tapPriceTag(*QVExpansionConfirmVC::initWithExpansion(*plot), 499, 0, &shortOf));
+    EXPECT_EQ(shortOf, "Out of coins!");
     EXPECT_FALSE(plot->activeTask());
     EXPECT_EQ(player()->softCash(), 499);
 
