@@ -1,5 +1,6 @@
 #include "game/model/saved/QVPetCheckIn.h"
 
+#include "base/core/LLogMacro.h"
 #include "base/core/LSynchronizedDate.h"
 #include "game/model/definitions/QVCheckinDefaultDef.h"
 #include "game/model/definitions/QVDebugSettingsServices.h"
@@ -144,8 +145,12 @@ void QVPetCheckIn::initUsingLoader(LPersistableObjectLoader& loader)
 void QVPetCheckIn::persist(LPersistableObjectArchiver& archiver)
 {
     QVPersistableGameModel::persist(archiver);
-    QV_ASSERT(m_checkinPlace, "place should not be NIL!");
-    archiver.setObject_forKey(platform::Value(Ref<platform::Object>(m_checkinPlace)), "chknLoc");
+    // A check-in read without its place (a damaged save) is written without one; the pet
+    // that would hold it drops it when it is read.
+    if (m_checkinPlace)
+        archiver.setObject_forKey(platform::Value(Ref<platform::Object>(m_checkinPlace)), "chknLoc");
+    else
+        LLOG_ERROR(LogGroup::SaveGame, "A pet check-in without its place is written without one");
     archiver.setNumber_forKey(platform::Value(m_checkinTimestamp), "chknTmstmp");
 }
 

@@ -267,6 +267,18 @@ TEST_F(Model_Checkins, ACheckInAtTheCapRestartsRegenerationAndTheHistoryKeepsThe
 
 // Scheduled, postponed while the pet is busy, sent away through the check-in hole, at
 // the place, and back: the check-in is dropped and the expiry is posted.
+TEST_F(Model_Checkins, ACheckInReadWithoutItsPlaceIsWrittenWithoutOne)
+{
+    Ref<QVPetCheckIn> loose = LPersistableObjectLoader::load(
+        platform::parseJSON(R"({"__class__": "QVPetCheckIn", "__version__": 3, "chknTmstmp": 5})").value())
+                                  .value()
+                                  .objectAs<QVPetCheckIn>();
+    ASSERT_TRUE(loose);
+    const std::string written = LPersistableObjectArchiver::persistJSON(platform::Value(Ref<platform::Object>(loose)));
+    EXPECT_EQ(written.find("chknLoc"), std::string::npos) << written;
+    EXPECT_NE(written.find("chknTmstmp"), std::string::npos) << written;
+}
+
 TEST_F(Model_Checkins, APetCheckInRunsFromScheduledThroughThePlaceToExpiry)
 {
     Ref<QVSaveGame> game = newGame();
