@@ -7,6 +7,7 @@
 #include "game/model/saved/QVCheckinRecordLoading.h"
 #include "platform/foundation/Assert.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Services.h"
 
