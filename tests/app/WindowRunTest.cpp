@@ -94,10 +94,10 @@ protected:
 
 } // namespace
 
-// The intro tutorial's own script, from a new game to its last step, in the window: every
-// tap enters as the mouse's, every screen it opens draws (the pet book and its
-// portraits, the house's and the business's panels, the store and its item's popup, the
-// owner picker) without an assertion. Launched again, that save opens the HUD's level
+// The town's screens in the window, from the save the intro tutorial's own script leaves.
+// (The intro itself plays in the window in App_PlayScripts, which checks every picture
+// it takes there against headless play; here it is played headless, in virtual time, for
+// its save.) Launched in the window with that save, the game opens the HUD's level
 // button, the train station from the town, the check-in, the menu's store, friends
 // and settings, and the pet's panel.
 TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
@@ -105,7 +105,7 @@ TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
     testsupport::TemporaryFolder home { "window-intro" };
     fs::path script = fs::path(testsupport::sourceTreePath("tools/playscripts")) / "intro-tutorial.run";
     int status = -1;
-    testsupport::runShellCommand(windowCommand(*server, home.path(), script) + " > /dev/null 2> "
+    testsupport::runShellCommand(windowCommand(*server, home.path(), script) + " --headless > /dev/null 2> "
             + testsupport::shellQuoted((home.path() / "intro.log").string()),
         &status);
     EXPECT_EQ(status, 0);
@@ -180,33 +180,6 @@ TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
     EXPECT_EQ(status, 0);
     expectNoAssertion(readText(home.path() / "pet.log"));
     EXPECT_TRUE(showsAPicture(home.path() / "pet-panel.png"));
-}
-
-// The slower player's intro on both devices, in the window: the level reached on the
-// owner picker waits for the intro's end, so every step after it still meets its screen,
-// and the level-up boards show once the intro is over.
-TEST_F(App_WindowRun, TheSlowIntroPlaysToItsEndOnBothDevices)
-{
-    struct Device {
-        const char* name;
-        const char* script;
-        uint32_t width, height;
-    };
-    for (const Device& device : { Device { "phone", "intro-tutorial-slow.run", 960, 640 },
-             Device { "tablet", "intro-tutorial-slow-tablet.run", 1024, 768 } }) {
-        SCOPED_TRACE(device.name);
-        testsupport::TemporaryFolder home { "window-slow-intro" };
-        fs::path script = fs::path(testsupport::sourceTreePath("tools/playscripts")) / device.script;
-        int status = -1;
-        testsupport::runShellCommand(windowCommand(*server, home.path(), script, device.name) + " > /dev/null 2> "
-                + testsupport::shellQuoted((home.path() / "slow.log").string()),
-            &status);
-        EXPECT_EQ(status, 0);
-        expectNoAssertion(readText(home.path() / "slow.log"));
-        for (const char* picture : { "intro-16-pick-owner", "intro-17-pet-book", "intro-18-dream-complete",
-                 "intro-20-soulmate", "slow-02-mo-house", "slow-05-level-up", "slow-06-level-up", "slow-07-town" })
-            EXPECT_TRUE(showsAPicture(home.path() / (std::string(picture) + ".png"), device.width, device.height));
-    }
 }
 
 // The script's clock starts at the window's first frame and stands still until a new
@@ -449,7 +422,9 @@ class App_ScriptPlaysAlike : public ::testing::TestWithParam<std::string> { };
 // A script written headless meets the same screens in the window, on its device: at each
 // of its pictures the two show the same screen (walkers aside). Each run launches a game
 // of its own against a local server of its own, the window's on SDL's offscreen driver;
-// the two play side by side.
+// the two play side by side. So every shipped script also plays to its end in the window
+// without an assertion (the slower player's intro, whose level-up boards wait for the
+// intro's end, among them), its pictures of the window's size.
 TEST_P(App_ScriptPlaysAlike, InTheWindowAsHeadless)
 {
     const std::string name = GetParam();
@@ -473,9 +448,13 @@ TEST_P(App_ScriptPlaysAlike, InTheWindowAsHeadless)
     expectNoAssertion(readText(window.path() / "game.log"));
     const std::vector<std::string> pictures = picturesOfScript(script);
     EXPECT_FALSE(pictures.empty());
-    for (const std::string& picture : pictures)
+    // The window's pictures hold the device's pixels and show a screen, not a flat fill.
+    const uint32_t width = device == "tablet" ? 1024 : 960, height = device == "tablet" ? 768 : 640;
+    for (const std::string& picture : pictures) {
+        EXPECT_TRUE(showsAPicture(window.path() / (picture + ".png"), width, height));
         EXPECT_TRUE(showTheSameScreen(headless.path() / (picture + ".png"), window.path() / (picture + ".png")))
             << picture;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(App_PlayScripts, App_ScriptPlaysAlike, ::testing::ValuesIn(shippedPlayScripts()),
