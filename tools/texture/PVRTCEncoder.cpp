@@ -97,8 +97,8 @@ std::vector<uint8_t> PVRTCEncoder::encode(
         for (uint32_t bx = 0; bx < blocksX; ++bx) {
             std::vector<Vec4> pixels;
             for (int y = int(by * 4) - 2; y < int(by * 4) + 6; ++y)
-                for (int x = int(bx * blockWidth) - int(blockWidth / 2); x < int((bx + 1) * blockWidth + blockWidth / 2);
-                     ++x)
+                for (int x = int(bx * blockWidth) - int(blockWidth / 2);
+                     x < int((bx + 1) * blockWidth + blockWidth / 2); ++x)
                     pixels.push_back(source(x, y));
             Vec4 mean {};
             for (const Vec4& p : pixels)

@@ -87,7 +87,8 @@ int main(int argc, char** argv)
     std::vector<std::string> paths;
     CLI::App app("Writes the picture as a PVR v2 texture with one level.", kTextureProgram);
     platform::CommandLine::addStandardFlags(app);
-    app.add_option("--format", formatName, "Pixel format (default rgba8888)")->type_name("rgba8888|rgba4444|rgb565|a8|pvrtc4|pvrtc2");
+    app.add_option("--format", formatName, "Pixel format (default rgba8888)")
+        ->type_name("rgba8888|rgba4444|rgb565|a8|pvrtc4|pvrtc2");
     app.add_flag("--ccz", ccz, "Wrap the texture in a CCZ container (implied when OUT ends in .ccz)");
     app.add_flag("--premultiply", premultiply, "Scale colours by alpha before converting");
     app.add_option("FILES", paths, "The PNG picture and the texture file to write")

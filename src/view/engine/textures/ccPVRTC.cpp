@@ -28,7 +28,8 @@ PVRTCColour pvrtcColourA(uint32_t word)
 {
     if (word & 0x8000)
         return { int(word >> 10 & 31), int(word >> 5 & 31), pvrtcWiden4To5(word >> 1 & 15), 15 };
-    return { pvrtcWiden4To5(word >> 8 & 15), pvrtcWiden4To5(word >> 4 & 15), pvrtcWiden3To5(word >> 1 & 7), int(word >> 12 & 7) * 2 };
+    return { pvrtcWiden4To5(word >> 8 & 15), pvrtcWiden4To5(word >> 4 & 15), pvrtcWiden3To5(word >> 1 & 7),
+        int(word >> 12 & 7) * 2 };
 }
 
 PVRTCColour pvrtcColourB(uint32_t word)
@@ -36,7 +37,8 @@ PVRTCColour pvrtcColourB(uint32_t word)
     uint32_t half = word >> 16;
     if (half & 0x8000)
         return { int(half >> 10 & 31), int(half >> 5 & 31), int(half & 31), 15 };
-    return { pvrtcWiden4To5(half >> 8 & 15), pvrtcWiden4To5(half >> 4 & 15), pvrtcWiden4To5(half & 15), int(half >> 12 & 7) * 2 };
+    return { pvrtcWiden4To5(half >> 8 & 15), pvrtcWiden4To5(half >> 4 & 15), pvrtcWiden4To5(half & 15),
+        int(half >> 12 & 7) * 2 };
 }
 
 bool pvrtcIsPowerOfTwo(uint32_t value)

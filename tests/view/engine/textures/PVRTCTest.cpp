@@ -11,8 +11,8 @@
 #include "platform/gl/GLCapabilities.h"
 #include "support/LogLines.h"
 #include "support/TextureTestSupport.h"
-#include "view/engine/textures/CCTexturePVR.h"
 #include "view/engine/textures/CCTextureCache.h"
+#include "view/engine/textures/CCTexturePVR.h"
 
 #include <zlib.h>
 
@@ -46,8 +46,8 @@ std::vector<uint8_t> pvrtcLevelOfBlocks(
     return data;
 }
 
-std::vector<uint8_t> decodedPVRTC(const std::vector<uint8_t>& data, uint32_t width, uint32_t height, uint32_t bpp,
-    bool hasAlpha = true)
+std::vector<uint8_t> decodedPVRTC(
+    const std::vector<uint8_t>& data, uint32_t width, uint32_t height, uint32_t bpp, bool hasAlpha = true)
 {
     std::vector<uint8_t> pixels;
     EXPECT_TRUE(ccDecodePVRTC(data.data(), data.size(), width, height, bpp, hasAlpha, &pixels));
@@ -81,7 +81,8 @@ std::vector<uint8_t> paintPicture(uint32_t width, uint32_t height, const PVRTCPi
     return rgba;
 }
 
-std::vector<uint8_t> pvrtcFile(uint32_t width, uint32_t height, uint32_t bpp, bool alpha, const std::vector<uint8_t>& data)
+std::vector<uint8_t> pvrtcFile(
+    uint32_t width, uint32_t height, uint32_t bpp, bool alpha, const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> file(52, 0);
     pvrtcPut32(file, 0, 52);
@@ -124,8 +125,9 @@ TEST(Engine_PVRTC, FourBitBlocksGiveTheTexelsTheFormatDefines)
     const uint32_t colours = 0x83E0u << 16 | 0x4F0Eu;
     for (bool punchThrough : { false, true }) {
         SCOPED_TRACE(punchThrough ? "punch-through" : "standard");
-        std::vector<uint8_t> data = pvrtcLevelOfBlocks(
-            2, 2, [&](uint32_t, uint32_t) { return std::pair { 0xE4u, colours | (punchThrough ? 1u : 0u) }; });
+        std::vector<uint8_t> data = pvrtcLevelOfBlocks(2, 2, [&](uint32_t, uint32_t) {
+            return std::pair { 0xE4u, colours | (punchThrough ? 1u : 0u) };
+        });
         std::vector<uint8_t> pixels = decodedPVRTC(data, 8, 8, 4);
         if (!punchThrough) {
             expectPVRTCTexels(pixels, 8,
@@ -158,8 +160,9 @@ TEST(Engine_PVRTC, TwoBitBlocksGiveTheTexelsTheFormatDefines)
 {
     const uint32_t colours = 0xFFFFu << 16 | 0x801Eu;
     auto level = [&](uint32_t modulation, bool interpolated) {
-        return pvrtcLevelOfBlocks(
-            2, 2, [&](uint32_t, uint32_t) { return std::pair { modulation, colours | (interpolated ? 1u : 0u) }; });
+        return pvrtcLevelOfBlocks(2, 2, [&](uint32_t, uint32_t) {
+            return std::pair { modulation, colours | (interpolated ? 1u : 0u) };
+        });
     };
     auto red = [](uint8_t value) { return PVRTCTexel { 0, 0, value, value, 255, 255 }; };
     auto at = [](uint32_t x, uint32_t y, PVRTCTexel t) { return t.x = x, t.y = y, t; };
@@ -172,10 +175,8 @@ TEST(Engine_PVRTC, TwoBitBlocksGiveTheTexelsTheFormatDefines)
     // the high bit: 8), (4,0) 1 (3), (6,0) 3 (8), (3,1) 2 (5), every other 0.
     expectPVRTCTexels(decodedPVRTC(level(0x8D2, true), 16, 8, 2), 16,
         {
-            at(0, 0, red(255)),
-            at(4, 0, red(96)), // 3/8: 95.625
-            at(3, 1, red(159)),
-            at(1, 0, red(64)), // (8 + 0 + 0 + 0) / 32
+            at(0, 0, red(255)), at(4, 0, red(96)), // 3/8: 95.625
+            at(3, 1, red(159)), at(1, 0, red(64)), // (8 + 0 + 0 + 0) / 32
             at(3, 0, red(64)), // (0 + 3 + 0 + 5) / 32
             at(5, 0, red(88)), // (3 + 8 + 0 + 0) / 32: 87.66
             at(7, 0, red(128)), // (8 + 8, the right one from the next block) / 32
@@ -227,9 +228,17 @@ TEST(Engine_PVRTC, EncodedPicturesComeBackWithinTheFormatsPrecision)
         double meanError; // over all channels and pixels
         bool premultiplied = false;
     } cases[] = {
-        { "flat opaque", [](uint32_t, uint32_t) { return std::vector<uint8_t> { 200, 120, 40, 255 }; }, 4, 4 },
+        { "flat opaque",
+            [](uint32_t, uint32_t) {
+                return std::vector<uint8_t> { 200, 120, 40, 255 };
+            },
+            4, 4 },
         // 3 bits of alpha (steps of 34) and 4 of colour.
-        { "flat translucent", [](uint32_t, uint32_t) { return std::vector<uint8_t> { 60, 30, 90, 136 }; }, 9, 9 },
+        { "flat translucent",
+            [](uint32_t, uint32_t) {
+                return std::vector<uint8_t> { 60, 30, 90, 136 };
+            },
+            9, 9 },
         // Rising and falling again, as PVRTC's blocks wrap around at the edges.
         { "gradient",
             [](uint32_t x, uint32_t y) {
