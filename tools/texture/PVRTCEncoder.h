@@ -1,11 +1,13 @@
 #pragma once
 
 // A plain PVRTC (version 1) encoder for the content tool and the tests: per block
-// the colours A and B are the ends of the main axis (in RGBA) of the pixels the
-// block's colours reach once scaled up, and each pixel takes the modulation whose
-// blend of the decoded A and B pictures comes nearest. 4 bpp uses the standard
-// modulation, 2 bpp one bit a pixel. Fast and good enough for flat areas,
-// gradients and edges; not a match for a tool that searches harder.
+// the colours A and B start as the ends of the main axis (in RGBA) of the pixels
+// the block's colours reach once scaled up; each pixel takes the modulation whose
+// blend of the decoded A and B pictures comes nearest, and a few rounds refit each
+// block's ends by least squares to the codes chosen and choose again. 4 bpp uses
+// the standard modulation, 2 bpp one bit a pixel (no punch-through, no
+// interpolated 2 bpp blocks). Good enough for flat areas, gradients and edges;
+// not a match for a tool that searches harder.
 
 #include <cstdint>
 #include <vector>

@@ -8,10 +8,8 @@
 
 #include "base/core/LLogger.h"
 #include "platform/gl/GL.h"
-#include "platform/gl/GLCapabilities.h"
 #include "support/LogLines.h"
 #include "support/TextureTestSupport.h"
-#include "view/engine/textures/CCTextureCache.h"
 #include "view/engine/textures/CCTexturePVR.h"
 
 #include <zlib.h>
