@@ -1,8 +1,10 @@
 // Fuzzes the texture container readers with arbitrary bytes: CCZ and gzip files,
 // zlib or gzip streams in memory, PVR headers (also behind each container), TGA
-// files and Base64 text, as downloaded resources may hold anything. The first
-// byte picks the reader. Properties checked: nothing crashes or reads outside
-// its input (the sanitizers watch); every success stays within what it claims.
+// files and Base64 text, as downloaded resources may hold anything; the levels of
+// a PVRTC file are decoded as the engine does where the GL has no PVRTC. The
+// first byte picks the reader. Properties checked: nothing crashes or reads
+// outside its input (the sanitizers watch); every success stays within what it
+// claims.
 
 #include "base/core/LLogger.h"
 #include "platform/gl/GLCapabilities.h"
@@ -11,13 +13,16 @@
 #include "view/engine/textures/CCTexturePVR.h"
 #include "view/engine/textures/TGAlib.h"
 #include "view/engine/textures/ZipUtils.h"
+#include "view/engine/textures/ccPVRTC.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -66,8 +71,20 @@ void parsePVR(const uint8_t* data, size_t size)
         return;
     uint64_t total = 0;
     require(pvr->numberOfMipmaps() >= 1 && pvr->numberOfMipmaps() <= CC_PVRMIPMAP_MAX);
-    for (int32_t level = 0; level < pvr->numberOfMipmaps(); ++level)
+    const bool pvrtc = pvr->format() == kTexturePixelFormat_PVRTC4 || pvr->format() == kTexturePixelFormat_PVRTC2;
+    uint32_t width = pvr->width(), height = pvr->height();
+    for (int32_t level = 0; level < pvr->numberOfMipmaps(); ++level) {
+        // Small levels only: a big picture costs time, not coverage.
+        if (pvrtc && uint64_t(width) * height <= 4096) {
+            std::vector<uint8_t> pixels;
+            bool decoded = ccDecodePVRTC(data + 52 + total, pvr->mipmapLength(level), width, height,
+                pvr->format() == kTexturePixelFormat_PVRTC4 ? 4 : 2, pvr->hasAlpha(), &pixels);
+            require(decoded ? pixels.size() == size_t(width) * height * 4 : pixels.empty());
+        }
         total += pvr->mipmapLength(level);
+        width = std::max(width / 2, 1u);
+        height = std::max(height / 2, 1u);
+    }
     require(total + 52 <= size);
 }
 

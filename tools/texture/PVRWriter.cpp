@@ -1,5 +1,7 @@
 #include "PVRWriter.h"
 
+#include "PVRTCEncoder.h"
+
 namespace {
 
 constexpr uint32_t kPVRHeaderLength = 52;
@@ -33,6 +35,9 @@ Masks masksOf(PVRWriter::Format format)
         return { 0xF800, 0x07E0, 0x001F, 0 };
     case PVRWriter::Format::A8:
         return { 0, 0, 0, 0xFF };
+    case PVRWriter::Format::PVRTC4:
+    case PVRWriter::Format::PVRTC2:
+        return { 0, 0, 0, 1 }; // alpha, when the picture has any transparency
     }
     return {};
 }
@@ -49,6 +54,10 @@ std::optional<PVRWriter::Format> PVRWriter::formatNamed(std::string_view name)
         return Format::RGB565;
     if (name == "a8")
         return Format::A8;
+    if (name == "pvrtc4")
+        return Format::PVRTC4;
+    if (name == "pvrtc2")
+        return Format::PVRTC2;
     return std::nullopt;
 }
 
@@ -62,13 +71,26 @@ uint32_t PVRWriter::bitsPerPixel(Format format)
         return 16;
     case Format::A8:
         return 8;
+    case Format::PVRTC4:
+        return 4;
+    case Format::PVRTC2:
+        return 2;
     }
     return 0;
+}
+
+bool PVRWriter::isCompressed(Format format)
+{
+    return format == Format::PVRTC4 || format == Format::PVRTC2;
 }
 
 std::vector<uint8_t> PVRWriter::convertPixels(const platform::Image& image, Format format, bool premultiply)
 {
     const std::vector<uint8_t>& source = image.pixels();
+    if (isCompressed(format)) {
+        std::vector<uint8_t> pixels = premultiply ? convertPixels(image, Format::RGBA8888, true) : source;
+        return PVRTCEncoder::encode(pixels, image.pixelWidth(), image.pixelHeight(), bitsPerPixel(format), premultiply);
+    }
     std::vector<uint8_t> out;
     out.reserve(source.size() / 4 * bitsPerPixel(format) / 8);
     for (size_t i = 0; i + 3 < source.size(); i += 4) {
@@ -91,6 +113,9 @@ std::vector<uint8_t> PVRWriter::convertPixels(const platform::Image& image, Form
         case Format::A8:
             out.push_back(uint8_t(a));
             break;
+        case Format::PVRTC4:
+        case Format::PVRTC2:
+            break; // encoded above
         }
     }
     return out;
@@ -111,7 +136,10 @@ std::vector<uint8_t> PVRWriter::fileData(const platform::Image& image, Format fo
     put32(file, 28, masks.red);
     put32(file, 32, masks.green);
     put32(file, 36, masks.blue);
-    put32(file, 40, masks.alpha);
+    bool opaque = true;
+    for (size_t i = 3; i < image.pixels().size() && opaque; i += 4)
+        opaque = image.pixels()[i] == 255;
+    put32(file, 40, isCompressed(format) && opaque ? 0 : masks.alpha);
     put32(file, 44, kPVRTag);
     put32(file, 48, 1); // one surface
     file.insert(file.end(), pixels.begin(), pixels.end());

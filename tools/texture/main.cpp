@@ -1,5 +1,5 @@
-// qv-texture: writes a PNG picture as an uncompressed PVR (version 2) texture,
-// optionally in a CCZ container, in one of the pixel formats the game uses.
+// qv-texture: writes a PNG picture as a PVR (version 2) texture, optionally in a
+// CCZ container, in one of the pixel formats the game uses or as PVRTC.
 
 #include "CCZWriter.h"
 #include "PVRWriter.h"
@@ -85,9 +85,10 @@ int main(int argc, char** argv)
     bool ccz = false;
     bool premultiply = false;
     std::vector<std::string> paths;
-    CLI::App app("Writes the picture as an uncompressed PVR v2 texture with one level.", kTextureProgram);
+    CLI::App app("Writes the picture as a PVR v2 texture with one level.", kTextureProgram);
     platform::CommandLine::addStandardFlags(app);
-    app.add_option("--format", formatName, "Pixel format (default rgba8888)")->type_name("rgba8888|rgba4444|rgb565|a8");
+    app.add_option("--format", formatName, "Pixel format (default rgba8888)")
+        ->type_name("rgba8888|rgba4444|rgb565|a8|pvrtc4|pvrtc2");
     app.add_flag("--ccz", ccz, "Wrap the texture in a CCZ container (implied when OUT ends in .ccz)");
     app.add_flag("--premultiply", premultiply, "Scale colours by alpha before converting");
     app.add_option("FILES", paths, "The PNG picture and the texture file to write")
@@ -116,7 +117,11 @@ int main(int argc, char** argv)
     if (!image)
         return fail(input + ": " + image.error().localizedDescription());
     const platform::Image& picture = **image;
-    if (!isPowerOfTwo(picture.pixelWidth()) || !isPowerOfTwo(picture.pixelHeight()))
+    const bool powerOfTwo = isPowerOfTwo(picture.pixelWidth()) && isPowerOfTwo(picture.pixelHeight());
+    if (!powerOfTwo && PVRWriter::isCompressed(format))
+        return fail(input + ": PVRTC needs sides that are powers of two, not " + std::to_string(picture.pixelWidth())
+            + "x" + std::to_string(picture.pixelHeight()));
+    if (!powerOfTwo)
         std::fprintf(stderr, "qv-texture: warning: %ux%u is not a power of two; devices without NPOT refuse it\n",
             picture.pixelWidth(), picture.pixelHeight());
 

@@ -8,6 +8,7 @@
 #include "view/engine/support/CCFileUtils.h"
 #include "view/engine/support/ccMacros.h"
 #include "view/engine/textures/CCTexturePVR.h"
+#include "view/engine/textures/ccPVRTC.h"
 
 #include <algorithm>
 #include <atomic>
@@ -294,9 +295,14 @@ bool CCTexture2D::initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
     const void* data, int32_t level, int32_t bpp, bool hasAlpha, int32_t length, TexturePixelFormat pixelFormat)
 {
     Ref<CCConfiguration> configuration = CCConfiguration::sharedConfiguration();
-    if (!configuration->supportsPVRTC())
-        return false;
     if (length <= 0 || length > configuration->maxTextureSize() || (bpp != 2 && bpp != 4))
+        return false;
+    GLsizei size = std::max<GLsizei>(GLsizei(int64_t(bpp) * length * length / 8), 32);
+    // Without PVRTC in the GL the level is decoded here (the caller holds `size` bytes).
+    std::vector<uint8_t> decoded;
+    if (!configuration->supportsPVRTC()
+        && !ccDecodePVRTC(static_cast<const uint8_t*>(data), size_t(size), uint32_t(length), uint32_t(length),
+            uint32_t(bpp), hasAlpha, &decoded))
         return false;
     deleteName();
     drainGLErrors();
@@ -307,10 +313,14 @@ bool CCTexture2D::initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
     m_shouldDeleteOpenGLTexture = true;
     glBindTexture(GL_TEXTURE_2D, m_name);
     setAntiAliasTexParameters();
-    GLsizei size = std::max<GLsizei>(GLsizei(int64_t(bpp) * length * length / 8), 32);
     GLenum internalFormat = bpp == 4 ? (hasAlpha ? kGLCompressedRGBAPVRTC4 : kGLCompressedRGBPVRTC4)
                                      : (hasAlpha ? kGLCompressedRGBAPVRTC2 : kGLCompressedRGBPVRTC2);
-    glCompressedTexImage2D(GL_TEXTURE_2D, level, internalFormat, length, length, 0, size, data);
+    if (!decoded.empty()) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA, length, length, 0, GL_RGBA, GL_UNSIGNED_BYTE, decoded.data());
+    } else {
+        glCompressedTexImage2D(GL_TEXTURE_2D, level, internalFormat, length, length, 0, size, data);
+    }
     if (glGetError() != GL_NO_ERROR) {
         deleteName();
         return false;

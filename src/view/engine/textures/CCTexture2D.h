@@ -74,8 +74,9 @@ public:
         CGSize dimensions, CCTextAlignment alignment, CCLineBreakMode lineBreakMode, const std::string& fontName,
         float fontSize);
 
-    // PVR: one square level of raw PVRTC data (only where the device decodes PVRTC),
-    // or a PVR file, plain, gzip or CCZ.
+    // PVR: one square level of raw PVRTC data (of at least bpp x length x length / 8
+    // bytes, and 32; decoded to RGBA8888 where the GL has no PVRTC), or a PVR file,
+    // plain, gzip or CCZ.
     bool initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
         const void* data, int32_t level, int32_t bpp, bool hasAlpha, int32_t length, TexturePixelFormat pixelFormat);
     bool initWithPVRFile(const std::string& path);

@@ -6,10 +6,12 @@
 #include "view/engine/director/CCConfiguration.h"
 #include "view/engine/textures/ZipUtils.h"
 #include "view/engine/textures/ccFileLoading.h"
+#include "view/engine/textures/ccPVRTC.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -261,11 +263,24 @@ bool CCTexturePVR::createGLTexture()
     uint32_t h = m_height;
     for (int32_t level = 0; level < m_numberOfMipmaps; ++level) {
         const PVRMipmap& mipmap = m_mipmaps[level];
-        if (row.compressed) {
-            if (!supportsPVRTC) {
-                LLOG_ERROR(LogGroup::Textures, "TexturePVR: PVRTC textures are not supported on this device");
+        if (row.compressed && !supportsPVRTC) {
+            // This GL cannot sample PVRTC: the level is decoded here and goes up as RGBA8888.
+            const uint32_t largest = uint32_t(std::max(CCConfiguration::sharedConfiguration()->maxTextureSize(), 0));
+            if (!pvrIsPowerOfTwo(w) || !pvrIsPowerOfTwo(h) || w > largest || h > largest) {
+                LLOG_ERROR(LogGroup::Textures, "TexturePVR: PVRTC of %ux%u: sides must be powers of two up to %u", w, h,
+                    largest);
                 return false;
             }
+            std::vector<uint8_t> pixels;
+            if (!ccDecodePVRTC(mipmap.address, mipmap.len, w, h, row.bitsPerPixel, m_hasAlpha, &pixels)) {
+                LLOG_ERROR(LogGroup::Textures,
+                    "TexturePVR: level %d of %ux%u at %u bits per pixel needs more than the %u bytes held", level, w, h,
+                    row.bitsPerPixel, mipmap.len);
+                return false;
+            }
+            glTexImage2D(
+                GL_TEXTURE_2D, level, GL_RGBA, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        } else if (row.compressed) {
             glCompressedTexImage2D(GL_TEXTURE_2D, level, row.internalFormat, GLsizei(w), GLsizei(h), 0,
                 GLsizei(mipmap.len), mipmap.address);
         } else {

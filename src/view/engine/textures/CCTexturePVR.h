@@ -3,7 +3,9 @@
 // Loader of PVR (version 2) texture files, plain, gzip'ed (".gz") or in a CCZ
 // container (".ccz"): parses the header, splits the data into mip levels and
 // makes one GL texture of them. Needs a current GL context. Damaged files are
-// refused with a log line in the "Textures" group.
+// refused with a log line in the "Textures" group. PVRTC levels go up compressed
+// where the GL takes PVRTC, and are decoded to RGBA8888 first where it does not
+// (the texture's format stays the file's).
 
 #include "platform/foundation/Object.h"
 #include "view/engine/textures/CCTexture2D.h"

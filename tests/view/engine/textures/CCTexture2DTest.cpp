@@ -252,14 +252,15 @@ TEST_F(Engine_CCTexture2D, TextTexturesArePowerOfTwoCoverageThroughTheFontSeam)
         platform::AssertionFailedException);
 }
 
-TEST_F(Engine_CCTexture2D, PVRTCDataIsRefusedWithoutDeviceSupport)
+TEST_F(Engine_CCTexture2D, PVRTCDataIsDecodedWithoutDeviceSupport)
 {
     pinDevice(true);
     const std::vector<uint8_t> data(32, 0);
     Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
-    EXPECT_FALSE(texture->initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
+    EXPECT_TRUE(texture->initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
         data.data(), 0, 4, true, 4, kTexturePixelFormat_PVRTC4));
-    EXPECT_EQ(texture->name(), 0u);
+    EXPECT_NE(texture->name(), 0u);
+    EXPECT_EQ(texture->pixelFormat(), kTexturePixelFormat_PVRTC4);
 }
 
 TEST_F(Engine_CCTexture2D, BitsPerPixelOfEveryFormat)

@@ -229,13 +229,17 @@ TEST_F(Engine_CCTexturePVR, LevelsAreCountedFromTheDataAndClippedToIt)
     }
 }
 
-TEST_F(Engine_CCTexturePVR, PVRTCIsRefusedWithoutDeviceSupport)
+TEST_F(Engine_CCTexturePVR, PVRTCIsDecodedWithoutDeviceSupport)
 {
     pinCapabilities(true, false);
-    std::vector<uint8_t> data(32 * 4, 0);
+    std::vector<uint8_t> data(8 * 4, 0); // 8 x 8: 2 x 2 blocks of 4 bpp, or 1 (raised to 2) x 2 of 2 bpp
     for (uint32_t pixelType : { 0x18u, 0x19u }) {
         SCOPED_TRACE(pixelType);
-        EXPECT_FALSE(loadFile("pvrtc.pvr", pvrFile({ .width = 8, .height = 8, .pixelType = pixelType }, data)));
+        Ref<CCTexturePVR> texture
+            = loadFile("pvrtc.pvr", pvrFile({ .width = 8, .height = 8, .pixelType = pixelType }, data));
+        ASSERT_TRUE(texture);
+        EXPECT_NE(texture->name(), 0u);
+        EXPECT_EQ(texture->format(), pixelType == 0x19 ? kTexturePixelFormat_PVRTC4 : kTexturePixelFormat_PVRTC2);
     }
 }
 

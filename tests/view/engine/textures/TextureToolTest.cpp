@@ -9,6 +9,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -118,6 +119,57 @@ TEST_F(Tools_Texture, EachFormatLoadsWithItsSizeAndPixels)
             EXPECT_EQ(testsupport::readTextureLevel0(texture->name(), 4, 2), kPixels);
         }
     }
+}
+
+TEST_F(Tools_Texture, PVRTCIsWrittenForTheEngineToDecode)
+{
+    // 16 x 16: an opaque top half and a half transparent bottom half.
+    std::vector<uint8_t> rgba;
+    for (uint32_t y = 0; y < 16; ++y) {
+        for (uint32_t x = 0; x < 16; ++x) {
+            if (y < 8)
+                rgba.insert(rgba.end(), { 20, 60, 100, 255 });
+            else
+                rgba.insert(rgba.end(), { 240, 200, 100, 136 });
+        }
+    }
+    std::string png = tempPath("pvrtc-in.png");
+    writeToolInput(png, *platform::Image(16, 16, rgba).pngData());
+    std::vector<uint8_t> premultiplied = rgba;
+    for (size_t i = 0; i < premultiplied.size(); i += 4)
+        for (size_t c = 0; c < 3; ++c)
+            premultiplied[i + c] = uint8_t((premultiplied[i + c] * premultiplied[i + 3] + 127) / 255);
+
+    for (uint32_t bpp : { 4u, 2u }) {
+        SCOPED_TRACE(bpp);
+        std::string out = tempPath("pvrtc" + std::to_string(bpp) + ".pvr.ccz");
+        ASSERT_EQ(runTool("--premultiply --format pvrtc" + std::to_string(bpp) + " '" + png + "' '" + out + "'"), 0);
+        Ref<CCTexturePVR> texture = CCTexturePVR::pvrTextureWithContentsOfFile(out);
+        ASSERT_TRUE(texture); // the GL here has no PVRTC: decoded on the way up
+        EXPECT_EQ(texture->format(), bpp == 4 ? kTexturePixelFormat_PVRTC4 : kTexturePixelFormat_PVRTC2);
+        EXPECT_TRUE(texture->hasAlpha());
+        ASSERT_EQ(texture->numberOfMipmaps(), 1);
+        EXPECT_EQ(texture->mipmapLength(0), bpp == 4 ? 128u : 64u);
+        std::vector<uint8_t> shown = testsupport::readTextureLevel0(texture->name(), 16, 16);
+        ASSERT_EQ(shown.size(), premultiplied.size());
+        int worst = 0;
+        for (size_t i = 0; i < shown.size(); ++i)
+            worst = std::max(worst, std::abs(int(shown[i]) - int(premultiplied[i])));
+        // Translucent colours keep 4 bits (steps of 17), kept within their alpha.
+        EXPECT_LE(worst, 24);
+    }
+
+    // An opaque picture is written without alpha; PVRTC needs sides that are powers of two.
+    std::string opaque = tempPath("opaque.png");
+    writeToolInput(opaque, *platform::Image(8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)).pngData());
+    std::string out = tempPath("opaque.pvr");
+    ASSERT_EQ(runTool("--format pvrtc4 '" + opaque + "' '" + out + "'"), 0);
+    Ref<CCTexturePVR> texture = CCTexturePVR::pvrTextureWithContentsOfFile(out);
+    ASSERT_TRUE(texture);
+    EXPECT_FALSE(texture->hasAlpha());
+    std::string uneven = tempPath("uneven.png");
+    writeToolInput(uneven, *platform::Image(12, 8, std::vector<uint8_t>(12 * 8 * 4, 255)).pngData());
+    EXPECT_EQ(runTool("--format pvrtc2 '" + uneven + "' '" + out + "' 2>/dev/null"), 1);
 }
 
 TEST_F(Tools_Texture, CCZHoldsTheSamePVRAndLoads)
