@@ -95,6 +95,7 @@ void QVRootViewController::viewDidLoad()
     m_moviePlayer = makeRef<platform::MoviePlayerController>(*movie);
     m_moviePlayer->setControlStyle(0);
     m_moviePlayer->setShouldAutoplay(false);
+    m_moviePlayer->setScalingMode(platform::MovieScalingMode::AspectFill);
     platform::View& movieView = m_moviePlayer->view();
     movieView.setFrame(landscapeFrame());
     view()->addSubview(movieView);
