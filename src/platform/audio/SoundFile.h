@@ -7,8 +7,8 @@
 #include "platform/foundation/Object.h"
 
 #include <cstdint>
-#include <span>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 

@@ -97,8 +97,8 @@ struct MovieDecoder::Input {
         input->stream = av_find_best_stream(input->format, type, -1, -1, &decoder, 0);
         if (input->stream < 0 || !decoder)
             return movieError(3,
-                stringWithFormat("%@: no %s stream that can be decoded", path,
-                    type == AVMEDIA_TYPE_VIDEO ? "picture" : "sound"));
+                stringWithFormat(
+                    "%@: no %s stream that can be decoded", path, type == AVMEDIA_TYPE_VIDEO ? "picture" : "sound"));
         AVStream* stream = input->avStream();
         if (stream->time_base.num <= 0 || stream->time_base.den <= 0)
             return movieError(4, stringWithFormat("%@: a stream without a time base", path));
@@ -210,8 +210,8 @@ struct MovieDecoder::Sound {
                 if (room > 0) {
                     pending.resize(size_t(room) * kSoundChannels);
                     auto* target = reinterpret_cast<uint8_t*>(pending.data());
-                    int made = swr_convert(resampler, &target, room, const_cast<const uint8_t**>(frame->extended_data),
-                        frame->nb_samples);
+                    int made = swr_convert(
+                        resampler, &target, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
                     pending.resize(size_t(std::max(made, 0)) * kSoundChannels);
                 }
             }
@@ -248,8 +248,8 @@ Expected<Ref<MovieDecoder>> MovieDecoder::open(const std::string& path)
     return decoder;
 }
 
-MovieDecoder::MovieDecoder(std::string path, std::unique_ptr<Input> pictures, uint32_t width, uint32_t height,
-    double duration, bool hasSound)
+MovieDecoder::MovieDecoder(
+    std::string path, std::unique_ptr<Input> pictures, uint32_t width, uint32_t height, double duration, bool hasSound)
     : m_path(std::move(path))
     , m_pictureInput(std::move(pictures))
     , m_width(width)
@@ -315,8 +315,8 @@ void MovieDecoder::decodePictures()
             fail("a picture of another size than the movie's");
             break;
         }
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
-            int(m_width), int(m_height), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), int(m_width),
+            int(m_height), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) {
             av_frame_unref(frame);
             fail("pictures that cannot be converted");

@@ -103,8 +103,7 @@ void MoviePlayerController::openMovie(const std::string& path)
 {
     Expected<Ref<MovieDecoder>> decoder = MovieDecoder::open(path);
     if (!decoder) {
-        log(LogLevel::Error, LogGroup::Movie,
-            "the movie cannot be played: " + decoder.error().localizedDescription());
+        log(LogLevel::Error, LogGroup::Movie, "the movie cannot be played: " + decoder.error().localizedDescription());
         m_unreadable = true;
         return;
     }
@@ -244,8 +243,9 @@ void MoviePlayerController::startMovie()
         m_sound->setPaused(false);
     } else if (m_decoder->hasSound() && m_played == 0 && audio::AudioDevice::hasCurrentContext()) {
         Ref<MovieDecoder> decoder = m_decoder;
-        Expected<Ref<audio::SoundStream>> stream = audio::SoundStream::fromSource(MovieDecoder::kSoundChannels,
-            MovieDecoder::kSoundRate, [decoder](int16_t* out, size_t frames) { return decoder->readSound(out, frames); });
+        Expected<Ref<audio::SoundStream>> stream
+            = audio::SoundStream::fromSource(MovieDecoder::kSoundChannels, MovieDecoder::kSoundRate,
+                [decoder](int16_t* out, size_t frames) { return decoder->readSound(out, frames); });
         if (stream) {
             auto track = makeRef<audio::MusicTrack>();
             track->preloadStream(*stream);

@@ -3,6 +3,7 @@
 // window shows at a moment of the movie.
 
 #include "ControlsTestSupport.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/gl/GL.h"
@@ -158,6 +159,38 @@ TEST_F(MoviePlayer, PausedItHoldsItsPictureAndStoppedItEndsAsTheUserLeft)
     ASSERT_TRUE(runUntil([&] { return player->playbackState() == MoviePlaybackState::Stopped; }, 5));
     EXPECT_NEAR(now() - again, 2.0, 0.06);
     EXPECT_EQ(ends->reasons.back(), int64_t(MovieFinishReason::PlaybackEnded));
+}
+
+// The movie's sound on the sound output: a recording of it (which follows the shared clock)
+// has the tone from the moment play() was called to the movie's end, and silence around it.
+TEST_F(MoviePlayer, ItsSoundIsRecordedAtTheGamesTime)
+{
+    using platform::audio::AudioDevice;
+    constexpr int kRate = 22050;
+    const std::string wave = (folder / "recording.wav").string();
+    ASSERT_TRUE(platform::audio::AudioOutput::useWaveFile(wave, kRate));
+    {
+        Expected<Ref<AudioDevice>> device = AudioDevice::openDefault();
+        ASSERT_TRUE(device) << device.error().description();
+        runFor(0.5);
+        auto player = makeRef<MoviePlayerController>(moviePath);
+        player->play();
+        ASSERT_TRUE(runUntil([&] { return player->playbackState() == MoviePlaybackState::Stopped; }, 5));
+        runFor(1);
+    }
+    Expected<platform::audio::DecodedSound> written = platform::audio::decodeSoundFile(wave);
+    ASSERT_TRUE(written) << written.error().description();
+    EXPECT_NEAR(double(written->frames()) / kRate, 3.5, 0.05);
+    auto peakBetween = [&](double from, double to) {
+        int peak = 0;
+        for (size_t i = size_t(from * kRate) * 2; i < size_t(to * kRate) * 2 && i < written->samples.size(); ++i)
+            peak = std::max(peak, std::abs(int(written->samples[i])));
+        return peak;
+    };
+    EXPECT_LT(peakBetween(0, 0.49), 50) << "nothing before the movie";
+    for (double t = 0.55; t < 2.4; t += 0.25)
+        EXPECT_GT(peakBetween(t, t + 0.05), 4000) << "the tone at " << t << " s";
+    EXPECT_LT(peakBetween(2.6, 3.5), 50) << "nothing after it";
 }
 
 // Damaged files: each ends at once (on the pass after play), with reason error, and never
