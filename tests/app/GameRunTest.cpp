@@ -186,6 +186,26 @@ TEST_F(App_GameRun, TheLoadingScreenShowsTheLogoAndFromTheSecondLaunchTheTownAtD
     }
 }
 
+TEST_F(App_GameRun, TheIntroMovieDueAtLaunchPlaysBeforeLoadingAndOnlyOnce)
+{
+    // The user default that asks for the movie; the game itself only ever clears it.
+    const fs::path preferences = home / "Library" / "Preferences";
+    fs::create_directories(preferences);
+    std::ofstream(preferences / "UserDefaults.json") << R"({"org.example.quillvale.QV.showIntroMovie": true})";
+    GameRecord record = play("1 png movie\n6 end\n");
+    ASSERT_EQ(record.status, 0) << record.text;
+    platform::Expected<platform::GLImage> movie = platform::readPNG((pictures() / "movie.png").string());
+    ASSERT_TRUE(movie);
+    // The sample movie one second in: the dawn sky above, the green hill below, edge to edge.
+    const platform::GLPixel sky = movie->pixelAt(10, 10), hill = movie->pixelAt(10, movie->height - 20);
+    EXPECT_GT(sky.b, sky.r + 30) << "the movie's sky";
+    EXPECT_GT(hill.g, hill.r + 40) << "the movie's hill";
+    EXPECT_FALSE(record.lines("loadingScreen", "loaded").empty()) << "loading once the movie ended\n" << record.text;
+    std::ifstream stored(preferences / "UserDefaults.json");
+    std::string defaults((std::istreambuf_iterator<char>(stored)), {});
+    EXPECT_NE(defaults.find("\"org.example.quillvale.QV.showIntroMovie\": false"), std::string::npos) << defaults;
+}
+
 TEST_F(App_GameRun, AClockSetBackBetweenLaunchesDelaysTheUploadOfTheTownByOneIntervalOnly)
 {
     // Each launch, headless, starts at the same device time: the second launch's clock
