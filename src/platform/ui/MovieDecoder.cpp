@@ -228,10 +228,10 @@ Expected<Ref<MovieDecoder>> MovieDecoder::open(const std::string& path)
         return input.error();
     AVCodecContext* codec = (*input)->codec;
     if (codec->width <= 0 || codec->height <= 0 || uint32_t(codec->width) > kMaxSide
-        || uint32_t(codec->height) > kMaxSide)
+        || uint32_t(codec->height) > kMaxSide || uint64_t(codec->width) * uint64_t(codec->height) > kMaxPixels)
         return movieError(6,
-            stringWithFormat("%@: pictures of %dx%d are not played (at most %u a side)", path, codec->width,
-                codec->height, kMaxSide));
+            stringWithFormat("%@: pictures of %dx%d are not played (at most %u a side, %llu pixels)", path,
+                codec->width, codec->height, kMaxSide, static_cast<unsigned long long>(kMaxPixels)));
     double duration = 0;
     AVFormatContext* format = (*input)->format;
     AVStream* stream = (*input)->avStream();

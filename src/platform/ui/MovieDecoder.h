@@ -7,7 +7,7 @@
 // it mixes), from an input of its own, as 16-bit stereo at kSoundRate.
 //
 // The file is outside input: a file that cannot be opened, has no picture stream, or a
-// picture larger than kMaxSide on a side is refused at open(); a damaged stream decodes
+// picture larger than kMaxSide on a side or kMaxPixels in all is refused at open(); a damaged stream decodes
 // what it can and then reports failed().
 
 #include "platform/foundation/Error.h"
@@ -29,6 +29,8 @@ inline constexpr const char* MovieErrorDomain = "MovieErrorDomain";
 class MovieDecoder : public Object {
 public:
     static constexpr uint32_t kMaxSide = 4096;
+    // A full-HD picture at most (8 MiB as RGBA), so that the queue stays within 64 MiB.
+    static constexpr uint64_t kMaxPixels = 1920 * 1088;
     static constexpr size_t kQueuedPictures = 8;
     static constexpr int kSoundRate = 44100;
     static constexpr int kSoundChannels = 2;

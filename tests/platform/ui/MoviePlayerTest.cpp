@@ -252,6 +252,17 @@ INSTANTIATE_TEST_SUITE_P(Files, MoviePlayerDamaged,
                 wide.pictureCount = 1;
                 wide.picture = [](int) { return solidPicture(MovieDecoder::kMaxSide + 4, 8, 0, 0, 0); };
                 ASSERT_TRUE(writeMovieFile(path, wide));
+            } },
+        DamagedMovie { "manyPixels",
+            [](const std::string&, const std::string& path) {
+                // Within the sides, but more pixels than the player's queue is sized for.
+                MovieToWrite big;
+                big.width = 2048;
+                big.height = 1536;
+                big.codec = "mjpeg";
+                big.pictureCount = 1;
+                big.picture = [](int) { return solidPicture(2048, 1536, 0, 0, 0); };
+                ASSERT_TRUE(writeMovieFile(path, big));
             } }),
     [](const testing::TestParamInfo<DamagedMovie>& info) { return std::string(info.param.name); });
 
