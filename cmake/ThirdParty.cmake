@@ -27,3 +27,6 @@ endfunction()
 qv_third_party(SIMDJSON simdjson "/simdjson\\.h$")
 qv_third_party(CPPHTTPLIB cpp-httplib "/httplib\\.h$")
 qv_third_party(SDL2 sdl2 "/SDL2/")
+# Movies: FFmpeg's libraries decode them for the movie player (and encode the sample
+# pack's intro movie). Found once for the view system and the content tool.
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libswscale libswresample libavutil)

@@ -1,5 +1,6 @@
 #include "app/QVRootViewController.h"
 
+#include "base/core/LAudioSystem.h"
 #include "base/core/LLogMacro.h"
 #include "base/network/resources/LResourceCache.h"
 #include "game/model/saved/QVUserDefaults.h"
@@ -92,9 +93,13 @@ void QVRootViewController::viewDidLoad()
     if (!movie)
         return;
     m_loadingVC->view()->setHidden(true);
+    // The movie's sound plays on the game's sound output, open from here on as a phone's
+    // always is (a recording of it then starts with the movie).
+    LAudioSystem::sharedSystem();
     m_moviePlayer = makeRef<platform::MoviePlayerController>(*movie);
     m_moviePlayer->setControlStyle(0);
     m_moviePlayer->setShouldAutoplay(false);
+    m_moviePlayer->setScalingMode(platform::MovieScalingMode::AspectFill);
     platform::View& movieView = m_moviePlayer->view();
     movieView.setFrame(landscapeFrame());
     view()->addSubview(movieView);

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/gl/GLImage.h"
+#include "platform/ui/MovieDecoder.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -186,6 +187,26 @@ TEST_F(App_GameRun, TheLoadingScreenShowsTheLogoAndFromTheSecondLaunchTheTownAtD
     }
 }
 
+TEST_F(App_GameRun, TheIntroMovieDueAtLaunchPlaysBeforeLoadingAndOnlyOnce)
+{
+    // The user default that asks for the movie; the game itself only ever clears it.
+    const fs::path preferences = home / "Library" / "Preferences";
+    fs::create_directories(preferences);
+    std::ofstream(preferences / "UserDefaults.json") << R"({"org.example.quillvale.QV.showIntroMovie": true})";
+    GameRecord record = play("1 png movie\n6 end\n");
+    ASSERT_EQ(record.status, 0) << record.text;
+    platform::Expected<platform::GLImage> movie = platform::readPNG((pictures() / "movie.png").string());
+    ASSERT_TRUE(movie);
+    // The sample movie one second in: the dawn sky above, the green hill below, edge to edge.
+    const platform::GLPixel sky = movie->pixelAt(10, 10), hill = movie->pixelAt(10, movie->height - 20);
+    EXPECT_GT(sky.b, sky.r + 30) << "the movie's sky";
+    EXPECT_GT(hill.g, hill.r + 40) << "the movie's hill";
+    EXPECT_FALSE(record.lines("loadingScreen", "loaded").empty()) << "loading once the movie ended\n" << record.text;
+    std::ifstream stored(preferences / "UserDefaults.json");
+    std::string defaults((std::istreambuf_iterator<char>(stored)), {});
+    EXPECT_NE(defaults.find("\"org.example.quillvale.QV.showIntroMovie\": false"), std::string::npos) << defaults;
+}
+
 TEST_F(App_GameRun, AClockSetBackBetweenLaunchesDelaysTheUploadOfTheTownByOneIntervalOnly)
 {
     // Each launch, headless, starts at the same device time: the second launch's clock
@@ -225,4 +246,41 @@ TEST(App_GameBundle, HoldsTheFrameRateLabelsDigits)
         EXPECT_EQ(digits->width, 12 * 16 * scale) << name;
         EXPECT_EQ(digits->height, 24 * scale) << name;
     }
+}
+
+// The sample intro movie the bundle ships: four seconds of 480 x 320 pictures that change as
+// it plays (the sky brightens), with its tune, decoded to its end.
+TEST(App_GameBundle, HoldsTheIntroMovie)
+{
+    const fs::path bundle = (fs::path(QV_APP_BIN).parent_path() / ".." / "share" / "quillvale").lexically_normal();
+    platform::Expected<Ref<platform::MovieDecoder>> movie
+        = platform::MovieDecoder::open((bundle / "movies" / "Intro_Movie.mov").string());
+    ASSERT_TRUE(movie) << movie.error().description();
+    platform::MovieDecoder& decoder = **movie;
+    EXPECT_EQ(decoder.width(), 480u);
+    EXPECT_EQ(decoder.height(), 320u);
+    EXPECT_NEAR(decoder.duration(), 4.0, 0.05);
+    EXPECT_TRUE(decoder.hasSound());
+    decoder.start();
+    std::vector<int> skyBlue;
+    for (double time : { 0.0, 1.0, 2.0, 3.0 }) {
+        Ref<platform::Image> picture = decoder.pictureAt(time, true);
+        ASSERT_TRUE(picture) << time;
+        skyBlue.push_back(picture->pixels()[(10 * 480 + 10) * 4 + 2]);
+    }
+    for (size_t i = 1; i < skyBlue.size(); ++i)
+        EXPECT_GT(skyBlue[i], skyBlue[i - 1] + 10) << "the sky at " << i << " s";
+    decoder.pictureAt(10, true);
+    EXPECT_TRUE(decoder.picturesDone());
+    EXPECT_FALSE(decoder.failed()) << decoder.failure();
+    EXPECT_NEAR(decoder.lastPictureEnd(), 4.0, 0.05);
+    // The tune: quiet at first, notes from a fifth of a second on.
+    std::vector<int16_t> sound(size_t(platform::MovieDecoder::kSoundRate) * 4 * 2);
+    size_t frames = decoder.readSound(sound.data(), sound.size() / 2);
+    EXPECT_NEAR(double(frames) / platform::MovieDecoder::kSoundRate, 4.0, 0.05);
+    int peak = 0;
+    for (size_t i = size_t(0.25 * platform::MovieDecoder::kSoundRate) * 2;
+         i < size_t(0.5 * platform::MovieDecoder::kSoundRate) * 2; ++i)
+        peak = std::max(peak, std::abs(int(sound[i])));
+    EXPECT_GT(peak, 3000);
 }

@@ -5,8 +5,8 @@
 // SOURCES defaults to the repository's content/ folder. DIR gets the packed files (the
 // art as ".pvr.ccz" textures with a texture catalog per texture folder) and
 // their "manifest.json", with the UI assets' placeholder pictures; BUNDLE, when given, the
-// resources the game ships (the string files and the UI library's placeholder pictures)
-// with their own manifest, and the layout files of SOURCES/layouts in BUNDLE/layouts.
+// resources the game ships (the string files, the UI library's placeholder pictures and the
+// intro movie) with their own manifest, and the layout files of SOURCES/layouts in BUNDLE/layouts.
 // Before writing, the definitions are loaded as the game loads them: a reference that
 // does not resolve (named by its record and field) or a refused record is a mistake. The
 // pack is written into a new folder beside DIR and renamed into its place once complete
@@ -16,6 +16,7 @@
 
 #include "ContentCheckinArt.h"
 #include "ContentDetailArt.h"
+#include "ContentIntroMovie.h"
 #include "ContentLayouts.h"
 #include "ContentLibraryArt.h"
 #include "ContentListArt.h"
@@ -149,6 +150,12 @@ platform::Expected<void> writeBundle(const std::string& outDir, const std::vecto
     for (const std::string& name : *weatherFiles)
         std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
     shipped.insert(shipped.end(), weatherFiles->begin(), weatherFiles->end());
+    platform::Expected<std::vector<std::string>> introMovie = ContentIntroMovie::writeBundleFiles(bundleDir);
+    if (!introMovie)
+        return introMovie.error();
+    for (const std::string& name : *introMovie)
+        std::printf("wrote %s/%s\n", bundleDir.c_str(), name.c_str());
+    shipped.insert(shipped.end(), introMovie->begin(), introMovie->end());
     // Layouts are found by name in the bundle's "layouts" folder; the manifest names them too,
     // as it names every file of the bundle.
     platform::Expected<std::vector<std::string>> layouts = ContentLayouts::copyIntoBundle(contentDir, bundleDir);

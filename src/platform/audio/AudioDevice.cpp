@@ -354,6 +354,11 @@ Expected<Ref<AudioDevice>> openRecording(const std::string& path, int sampleRate
 
 } // namespace
 
+bool AudioDevice::hasCurrentContext()
+{
+    return alcGetCurrentContext() != nullptr;
+}
+
 Expected<Ref<AudioDevice>> AudioDevice::openDefault()
 {
     {
@@ -562,6 +567,13 @@ Expected<void> MusicTrack::preloadFile(const std::string& path)
     std::lock_guard lock(m_lock);
     m_stream = *stream;
     return {};
+}
+
+void MusicTrack::preloadStream(Ref<SoundStream> stream)
+{
+    stop();
+    std::lock_guard lock(m_lock);
+    m_stream = std::move(stream);
 }
 
 bool MusicTrack::play()

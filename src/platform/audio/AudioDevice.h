@@ -62,6 +62,8 @@ class AudioDevice : public Object {
 public:
     // Opens the default device and makes a context on it current.
     static Expected<Ref<AudioDevice>> openDefault();
+    // Whether a device's context is current, so that sources play (and are heard, or recorded).
+    static bool hasCurrentContext();
     ~AudioDevice() override;
 
     // Whether this device is the null output, chosen because the system has no sound
@@ -143,6 +145,8 @@ public:
 
     // Opens the file for playing (replacing what was preloaded).
     Expected<void> preloadFile(const std::string& path);
+    // Plays this stream instead (a made one plays once, whatever the loops).
+    void preloadStream(Ref<SoundStream> stream);
     // -1 plays for ever; 0 once; n plays n extra times.
     void setNumberOfLoops(int loops) { m_loops = loops; }
     int numberOfLoops() const { return m_loops; }

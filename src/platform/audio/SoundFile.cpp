@@ -3,6 +3,7 @@
 #include "platform/foundation/FileUtil.h"
 #include "platform/foundation/Format.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -160,19 +161,40 @@ SoundStream::SoundStream(void* file, int channels, int sampleRate)
 {
 }
 
+Expected<Ref<SoundStream>> SoundStream::fromSource(int channels, int sampleRate, Pull pull)
+{
+    if (channels < 1 || channels > 2 || sampleRate < 8000 || sampleRate > 192000 || !pull)
+        return soundError(3, "a made sound has one or two channels at 8000 to 192000 frames a second");
+    return makeRef<SoundStream>(std::move(pull), channels, sampleRate);
+}
+
+SoundStream::SoundStream(Pull pull, int channels, int sampleRate)
+    : m_pull(std::move(pull))
+    , m_channels(channels)
+    , m_sampleRate(sampleRate)
+{
+}
+
 SoundStream::~SoundStream()
 {
-    sf_close(static_cast<SNDFILE*>(m_file));
+    if (m_file)
+        sf_close(static_cast<SNDFILE*>(m_file));
 }
 
 size_t SoundStream::read(int16_t* out, size_t frames)
 {
+    if (m_pull) {
+        m_pulled = true;
+        return std::min(frames, m_pull(out, frames));
+    }
     sf_count_t read = sf_readf_short(static_cast<SNDFILE*>(m_file), out, sf_count_t(frames));
     return read > 0 ? size_t(read) : 0;
 }
 
 bool SoundStream::rewind()
 {
+    if (m_pull)
+        return !m_pulled;
     return sf_seek(static_cast<SNDFILE*>(m_file), 0, SEEK_SET) == 0;
 }
 

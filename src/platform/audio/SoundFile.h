@@ -7,6 +7,7 @@
 #include "platform/foundation/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,10 +41,15 @@ Expected<DecodedSound> decodeSoundFile(const std::string& path);
 enum class SoundContainer { CAFLinearPCM, OggVorbis };
 Expected<void> writeSoundFile(const std::string& path, const DecodedSound& sound, SoundContainer container);
 
-// A file opened for reading in pieces (music).
+// A file opened for reading in pieces (music), or sound made as it is read (a movie's
+// soundtrack: `pull` gives up to `frames` interleaved 16-bit frames, 0 at its end; such a
+// stream rewinds only while nothing has been read). Read by one thread at a time.
 class SoundStream : public Object {
 public:
+    using Pull = std::function<size_t(int16_t* out, size_t frames)>;
     static Expected<Ref<SoundStream>> open(const std::string& path);
+    // One or two channels at 8000 to 192000 frames a second.
+    static Expected<Ref<SoundStream>> fromSource(int channels, int sampleRate, Pull pull);
     ~SoundStream() override;
 
     int channels() const { return m_channels; }
@@ -53,9 +59,12 @@ public:
     bool rewind();
 
     explicit SoundStream(void* file, int channels, int sampleRate);
+    SoundStream(Pull pull, int channels, int sampleRate);
 
 private:
-    void* m_file; // SNDFILE
+    void* m_file = nullptr; // SNDFILE
+    Pull m_pull;
+    bool m_pulled = false;
     int m_channels;
     int m_sampleRate;
 };

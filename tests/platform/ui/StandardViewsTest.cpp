@@ -128,7 +128,7 @@ public:
     std::string calls;
 };
 
-TEST_F(Controls_StandardViews, TheMoviePlayerStandInFinishesOnTheNextPassOrWhenStopped)
+TEST_F(Controls_StandardViews, AMoviePlayerWithoutAMovieFinishesOnTheNextPassOrWhenStopped)
 {
     auto watcher = makeRef<MovieWatcher>();
     NotificationCenter& centre = NotificationCenter::defaultCenter();
@@ -142,7 +142,8 @@ TEST_F(Controls_StandardViews, TheMoviePlayerStandInFinishesOnTheNextPassOrWhenS
     RunLoop::main().runOnce();
     EXPECT_EQ(watcher->calls,
         "ContentPreloadDidFinishNotification PlaybackStateDidChangeNotification PlaybackStateDidChangeNotification "
-        "PlaybackDidFinishNotification(0) ");
+        "PlaybackDidFinishNotification(1) ")
+        << "a movie that is not there ends with an error";
 
     watcher->calls.clear();
     auto player = makeRef<MoviePlayerController>("intro.m4v");
