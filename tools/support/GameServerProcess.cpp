@@ -1,5 +1,7 @@
 #include "GameServerProcess.h"
 
+#include "SamplePack.h"
+
 #include "platform/foundation/Settings.h"
 #include "platform/services/LocalPlayer.h"
 #include "platform/services/PaymentQueue.h"
@@ -64,9 +66,11 @@ bool GameServerProcess::start()
     if (m_options.binary.empty())
         m_options.binary = defaultBinary();
     if (m_options.contentFolder.empty() && !m_options.sampleContent) {
+        // A run ended by a signal cannot remove its folder; the next one does.
+        samplepack::removeFoldersLeftByEndedRuns(kContentFolderPrefix);
         std::random_device random;
         auto folder = std::filesystem::temp_directory_path()
-            / ("quillvale-server-content-" + std::to_string(::getpid()) + "-" + std::to_string(random()));
+            / (kContentFolderPrefix + std::to_string(::getpid()) + "-" + std::to_string(random()));
         std::filesystem::create_directories(folder);
         m_options.contentFolder = folder.string();
         m_ownsContentFolder = true;

@@ -14,7 +14,7 @@ class GameServerProcess {
 public:
     struct Options {
         std::string binary; // empty: $QV_GAMESERVER_BIN, then the built one
-        std::string contentFolder; // empty: a fresh empty folder, removed at the end
+        std::string contentFolder; // empty: a fresh empty folder, removed at the end (see kContentFolderPrefix)
         bool sampleContent = false; // no --content: the sample pack beside the server
         std::vector<std::string> extraArguments;
         std::vector<std::string> environment; // "NAME=value" added to the inherited one
@@ -50,6 +50,11 @@ public:
 
     // The program used when none is given.
     static std::string defaultBinary();
+
+    // The folders made for an empty content folder, in the temporary folder:
+    // "<prefix><pid>-<number>". Starting a server first removes those whose process has ended
+    // (a run killed before it could remove its own).
+    static constexpr const char* kContentFolderPrefix = "quillvale-server-content-";
 
 private:
     Options m_options;

@@ -1,6 +1,7 @@
 #include "base/network/LNetworkManager.h"
 
 #include "base/network/LHTTPOperation.h"
+#include "base/network/LNetworkFault.h"
 #include "base/network/LNetworkRequest.h"
 #include "base/network/LNetworkServer.h"
 #include "platform/foundation/LogGroups.h"
@@ -470,8 +471,15 @@ platform::Expected<void> LNetworkManager::validateResponse_error(LNetworkRequest
     platform::Expected<void> verdict;
     if (DelegateRef hooks = lockedDelegate(); hooks.delegate)
         verdict = hooks.delegate->networkManager_validateRequest(*this, request);
-    if (verdict && request.http().responseStatusCode() >= 300)
-        verdict = platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, request.http().errorDetails());
+    if (verdict && request.http().responseStatusCode() >= 300) {
+        platform::Value details = request.http().errorDetails();
+        details.set(LNetworkErrorStatusCodeKey, int64_t(request.http().responseStatusCode()));
+        if (const std::optional<std::vector<uint8_t>>& body = request.data(); body && !body->empty()) {
+            if (int32_t code = LNetworkFault::faultFromJSONData(*body)->errorCode(); code != LNetworkFaultUnknownError)
+                details.set(LNetworkErrorFaultCodeKey, int64_t(code));
+        }
+        verdict = platform::Error(LNetworkErrorDomain, LNetworkErrorBadStatus, std::move(details));
+    }
     if (verdict)
         return {};
     // Reported whether or not the delegate listens: the request's owner must hear of

@@ -51,6 +51,11 @@ enum LNetworkErrorCode : int {
     LNetworkErrorBadStatus = 1, // the reply's status was 300 or more; user info: status line, URL
     LNetworkErrorRequestRefused = 2, // the delegate's will-add hook refused the request
 };
+// In the user info of an LNetworkErrorBadStatus error: the reply's status code, and the
+// code of the server fault its body names (LNetworkFaultCode), when it names a known one
+// other than "UNKNOWN_ERROR".
+inline constexpr const char* LNetworkErrorStatusCodeKey = "LNetworkStatusCode";
+inline constexpr const char* LNetworkErrorFaultCodeKey = "LNetworkFaultCode";
 
 class LNetworkManager final : public platform::Object {
 public:

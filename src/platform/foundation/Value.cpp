@@ -4,7 +4,9 @@
 #include "platform/foundation/ValueStorage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,8 @@
 #include <new>
 #include <ostream>
 #include <stdexcept>
+#include <sys/random.h>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -891,12 +895,108 @@ const std::string& StringStorage::makeString() const noexcept
     return *expected;
 }
 
+namespace {
+
+// The secret of the key hash, drawn from the system's random source the first time a
+// key is hashed: keys that land in one slot of the hash tables can then not be worked
+// out ahead of a run, so a text of many keys costs the reader linear time whoever wrote it.
+struct KeyHashSecret {
+    uint64_t k0 = 0;
+    uint64_t k1 = 0;
+};
+
+KeyHashSecret drawKeyHashSecret() noexcept
+{
+    uint8_t bytes[16] = {};
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t read = ::getrandom(bytes + got, sizeof bytes - got, 0);
+        if (read > 0)
+            got += size_t(read);
+        else if (read < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+    KeyHashSecret secret;
+    if (got == sizeof bytes) {
+        std::memcpy(&secret.k0, bytes, 8);
+        std::memcpy(&secret.k1, bytes + 8, 8);
+        return secret;
+    }
+    // No random source (a sandbox without getrandom): the clock, the process and where
+    // this process was loaded, which at least differ from run to run.
+    uint64_t ticks = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+    uint64_t wall = uint64_t(std::chrono::system_clock::now().time_since_epoch().count());
+    secret.k0 = ticks * 0x9e3779b97f4a7c15ull ^ uint64_t(::getpid());
+    secret.k1 = wall * 0xbf58476d1ce4e5b9ull ^ uint64_t(reinterpret_cast<uintptr_t>(&drawKeyHashSecret));
+    return secret;
+}
+
+const KeyHashSecret& keyHashSecret() noexcept
+{
+    static const KeyHashSecret secret = drawKeyHashSecret();
+    return secret;
+}
+
+inline uint64_t rotateLeft(uint64_t x, int bits) noexcept
+{
+    return (x << bits) | (x >> (64 - bits));
+}
+
+struct SipState {
+    uint64_t v0, v1, v2, v3;
+
+    inline void round() noexcept
+    {
+        v0 += v1;
+        v1 = rotateLeft(v1, 13);
+        v1 ^= v0;
+        v0 = rotateLeft(v0, 32);
+        v2 += v3;
+        v3 = rotateLeft(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotateLeft(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotateLeft(v1, 17);
+        v1 ^= v2;
+        v2 = rotateLeft(v2, 32);
+    }
+    inline void absorb(uint64_t word) noexcept
+    {
+        v3 ^= word;
+        round();
+        v0 ^= word;
+    }
+};
+
+} // namespace
+
 uint32_t hashKey(std::string_view key) noexcept
 {
-    // FNV-1a over 64 bits, folded: keys are short, so a simple byte loop wins.
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : key)
-        h = (h ^ c) * 0x100000001b3ull;
+    // SipHash-1-3 under the process's secret, folded to 32 bits: one round per 8 bytes
+    // (keys are short), and no way to choose keys that collide without the secret.
+    const KeyHashSecret& secret = keyHashSecret();
+    SipState state { secret.k0 ^ 0x736f6d6570736575ull, secret.k1 ^ 0x646f72616e646f6dull,
+        secret.k0 ^ 0x6c7967656e657261ull, secret.k1 ^ 0x7465646279746573ull };
+    const char* at = key.data();
+    size_t left = key.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        uint64_t word;
+        std::memcpy(&word, at, 8);
+        state.absorb(word);
+    }
+    uint64_t last = uint64_t(key.size()) << 56;
+    for (size_t i = 0; i < left; ++i)
+        last |= uint64_t(static_cast<unsigned char>(at[i])) << (8 * i);
+    state.absorb(last);
+    state.v2 ^= 0xff;
+    state.round();
+    state.round();
+    state.round();
+    uint64_t h = state.v0 ^ state.v1 ^ state.v2 ^ state.v3;
     return uint32_t(h ^ (h >> 32));
 }
 

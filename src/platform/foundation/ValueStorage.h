@@ -271,6 +271,9 @@ private:
     bool hasRepeatedKeys() const;
 };
 
+// The hash of a dictionary key in the hash tables of dictionaries and of the JSON reader:
+// keyed by a secret drawn once per process, so it differs from run to run and nobody can
+// choose keys that collide in it. Never store it or send it to another process.
 uint32_t hashKey(std::string_view key) noexcept;
 
 // For tests of what follows a reading that ran out of memory: parseJSON fails as if

@@ -98,6 +98,12 @@ TEST_F(Network_FaultFromServer, EveryFaultNameReachesTheFailedHookAsItsCode)
         EXPECT_EQ(outcome.error.code, LNetworkErrorBadStatus);
         ASSERT_EQ(m_api->failures.size(), 1u);
         EXPECT_EQ(m_api->failures[0].faultCode, entry.code);
+        // The caller reads the status and the fault's code (a known one) from its error.
+        EXPECT_GE(outcome.error.userInfo[LNetworkErrorStatusCodeKey].longLongValue(), 400);
+        if (entry.code == LNetworkFaultUnknownError)
+            EXPECT_TRUE(outcome.error.userInfo[LNetworkErrorFaultCodeKey].isNull());
+        else
+            EXPECT_EQ(outcome.error.userInfo[LNetworkErrorFaultCodeKey].longLongValue(), entry.code);
     }
 }
 

@@ -8,8 +8,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,76 @@ TEST(Foundation_JSON, RepeatedKeysAreFoundInDictionariesOfAnySize)
         EXPECT_EQ(nestedBig[key(1999)].stringValue(), "inner again");
         EXPECT_EQ(nestedBig[key(0)].intValue(), 0);
     }
+}
+
+namespace {
+
+// The key hash as it was: FNV-1a, folded, the same in every run.
+uint32_t unkeyedFNV(std::string_view key)
+{
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : key)
+        h = (h ^ c) * 0x100000001b3ull;
+    return uint32_t(h ^ (h >> 32));
+}
+
+std::vector<std::string> keyHashesOf(const std::vector<std::string>& keys)
+{
+    std::vector<std::string> hashes;
+    for (const std::string& key : keys)
+        hashes.push_back(std::to_string(platform::detail::hashKey(key)));
+    return hashes;
+}
+
+} // namespace
+
+// The keys of a big dictionary (the reader's key set, a dictionary's index) land in slots by
+// a hash keyed per process: keys worked out to share a slot of a published hash (here 48
+// keys that all fall in one of 4096 slots under the old FNV-1a) spread out, and another
+// process hashes the same keys differently, so no list of colliding keys holds for a run.
+TEST(Foundation_JSON, KeyHashIsKeyedPerProcessSoCollisionsCannotBeWorkedOutAhead)
+{
+    constexpr uint32_t kMask = 4095;
+    std::vector<std::string> crafted;
+    for (int i = 0; crafted.size() < 48; ++i) {
+        std::string key = "k" + std::to_string(i);
+        if ((unkeyedFNV(key) & kMask) == (unkeyedFNV("k0") & kMask))
+            crafted.push_back(key);
+    }
+    std::set<uint32_t> slots;
+    for (const std::string& key : crafted) {
+        EXPECT_EQ(platform::detail::hashKey(key), platform::detail::hashKey(std::string(key))) << "stable in a run";
+        slots.insert(platform::detail::hashKey(key) & kMask);
+    }
+    EXPECT_GT(slots.size(), 40u) << "the crafted keys still share slots";
+
+    // They still read back, each once.
+    std::string text = "{";
+    for (const std::string& key : crafted)
+        text += "\"" + key + "\":1,";
+    text += "\"" + crafted[0] + "\":2}";
+    Value v = parseOrFail(text);
+    EXPECT_EQ(v.size(), crafted.size());
+    EXPECT_EQ(v[crafted[0]].intValue(), 2);
+
+    // A new process (the test binary run again) draws its own secret.
+    const std::vector<std::string> sample { "id", "name", "k0", "a much longer key than eight bytes" };
+    std::string ours;
+    for (const std::string& hash : keyHashesOf(sample))
+        ours += hash + ",";
+    // Not over the parent's in the child, which runs this test again from its start.
+    ::setenv("QV_TEST_PARENT_KEY_HASHES", ours.c_str(), 0);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string theirs;
+            for (const std::string& hash : keyHashesOf(sample))
+                theirs += hash + ",";
+            const char* parent = std::getenv("QV_TEST_PARENT_KEY_HASHES");
+            std::_Exit(parent && theirs != parent ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("QV_TEST_PARENT_KEY_HASHES");
 }
 
 // Keys of every length around what a std::string holds in place, escaped ones, and a

@@ -4,7 +4,9 @@
 #include "base/core/LLocalFileManager.h"
 #include "base/core/LLogMacro.h"
 #include "base/core/UIDeviceHelpers.h"
+#include "base/network/LNetworkFault.h"
 #include "base/network/LNetworkJSONRequest.h"
+#include "base/network/LNetworkManager.h"
 #include "base/network/QVNetworkRequests.h"
 #include "game/model/definitions/QVGameplayDefaultDef.h"
 #include "game/model/saved/QVAppStore.h"
@@ -26,7 +28,9 @@
 #include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <filesystem>
 #include <new>
 #include <span>
@@ -34,6 +38,24 @@
 namespace {
 
 constexpr int64_t kDefaultTownId = 1000;
+
+// After the server refused the save as it stood, a changed save of no smaller size waits
+// this long (at least, and the synchronisation interval when that is longer), doubled with
+// each refusal in a row up to a day, before it is sent again.
+constexpr double kRefusedUploadFirstDelaySeconds = 60;
+constexpr double kRefusedUploadLongestDelaySeconds = 24 * 60 * 60;
+
+// A "data/set" the server refused for what it carried rather than for its revision: a
+// "VALIDATION_ERROR" (a value larger than it takes, or a body past its limit), or status 413.
+bool refusedAsItStands(const platform::Error& error)
+{
+    if (error.domain != LNetworkErrorDomain || error.code != LNetworkErrorBadStatus)
+        return false;
+    const platform::Value& fault = error.userInfo.get(LNetworkErrorFaultCodeKey);
+    const platform::Value& status = error.userInfo.get(LNetworkErrorStatusCodeKey);
+    return (fault.isNumber() && fault.longLongValue() == LNetworkFaultValidationError)
+        || (status.isNumber() && status.longLongValue() == 413);
+}
 
 // Main thread only, like every model.
 Ref<QVSaveGame>& savedGameInUse()
@@ -466,6 +488,11 @@ void QVSaveGame::synchronizeToServer_didFinishHandler(bool force, FinishedHandle
             return;
         }
     }
+    // Forced or not: the server would refuse it again.
+    if (m_refusedUpload && holdsBackRefusedUpload()) {
+        platform::RunLoop::main().perform([handler = std::move(handler)] { notifyDidFinishHandler(handler); });
+        return;
+    }
     updateLastSaveInfo();
     Ref<QVSaveGame> protect { *this };
     auto shared = std::make_shared<FinishedHandler>(std::move(handler));
@@ -481,8 +508,40 @@ void QVSaveGame::synchronizeToServer_didFinishHandler(bool force, FinishedHandle
         });
 }
 
+std::string QVSaveGame::uploadFootprint()
+{
+    platform::Value tree = archive();
+    for (const char* key : { "lastSaveTimestamp", "lastSaveDevice", "lastSaveDeviceName" })
+        tree.remove(key);
+    return platform::toJSON(tree);
+}
+
+bool QVSaveGame::holdsBackRefusedUpload()
+{
+    const RefusedUpload& refused = *m_refusedUpload;
+    std::string footprint = uploadFootprint();
+    if (footprint.size() < refused.bytes)
+        return false; // smaller: it may fit now
+    if (std::hash<std::string> {}(footprint) == refused.digest)
+        return true; // the very save refused
+    double interval = QVGameplayDefaultDef::getDefault()->minutesToServerDataSynch() * 60.0;
+    double delay = std::min(
+        std::max(kRefusedUploadFirstDelaySeconds, interval) * std::ldexp(1.0, std::min(refused.refusals - 1, 20)),
+        kRefusedUploadLongestDelaySeconds);
+    double now = QVUserDefaults::deviceAbsoluteTime();
+    // A clock set back reads as the refusal's time: the wait is one delay, not until it catches up.
+    if (now < refused.refusedAt)
+        m_refusedUpload->refusedAt = now;
+    return now - m_refusedUpload->refusedAt < delay;
+}
+
 void QVSaveGame::handleSynchronizeReply(const platform::Value& reply)
 {
+    // The server took the upload's size and content, whatever it said of the revision.
+    if (m_refusedUpload) {
+        LLOG_INFO(LogGroup::SaveGame, "The server takes the save game again");
+        m_refusedUpload.reset();
+    }
     if (reply.get("success").isBool() && reply.get("success").boolValue()) {
         LLOG_INFO(LogGroup::SaveGame, "Synchronized save game to server!");
         incrementStorageRevision();
@@ -499,7 +558,22 @@ void QVSaveGame::handleSynchronizeReply(const platform::Value& reply)
 
 void QVSaveGame::handleSynchronizeFailure(const platform::Error& error)
 {
-    LLOG_ERROR(LogGroup::SaveGame, "Error synchronizing save game to server: %@", error.localizedDescription());
+    if (!refusedAsItStands(error)) {
+        LLOG_ERROR(LogGroup::SaveGame, "Error synchronizing save game to server: %@", error.localizedDescription());
+        return;
+    }
+    // Sending it again would only be refused again: the game plays on with its file, which
+    // keeps every byte, and the upload waits until the save shrinks or changes (said once).
+    std::string footprint = uploadFootprint();
+    int refusals = m_refusedUpload ? m_refusedUpload->refusals + 1 : 1;
+    if (refusals == 1) {
+        LLOG_ERROR(LogGroup::SaveGame,
+            "The server refused the save game (%llu bytes): the game keeps it on this device, and sends it again "
+            "once it is smaller, or changed after a wait",
+            static_cast<unsigned long long>(footprint.size()));
+    }
+    m_refusedUpload = RefusedUpload { footprint.size(), std::hash<std::string> {}(footprint),
+        QVUserDefaults::deviceAbsoluteTime(), refusals };
 }
 
 std::string QVSaveGame::description() const

@@ -124,6 +124,11 @@ public:
     // synchronizeToServer_didFinishHandler).
     void handleSynchronizeReply(const platform::Value& reply);
     void handleSynchronizeFailure(const platform::Error& error);
+    // Whether the server refused an upload of this game as it stood (larger than it takes:
+    // "VALIDATION_ERROR"), and no upload has gone through since. The game plays on and
+    // saves to its file all the same; the same save is not sent again, a changed one not
+    // before a delay that doubles with each refusal, a smaller one at the next opportunity.
+    bool uploadRefused() const { return m_refusedUpload.has_value(); }
 
     std::string description() const override;
 
@@ -134,4 +139,18 @@ private:
     std::string m_lastSaveDevice;
     std::string m_lastSaveDeviceName;
     bool m_autoPersist = false;
+
+    // The upload the server last refused as it stood (see uploadRefused).
+    struct RefusedUpload {
+        size_t bytes = 0; // of its footprint
+        size_t digest = 0; // of its footprint
+        double refusedAt = 0; // device clock
+        int refusals = 0; // in a row
+    };
+    std::optional<RefusedUpload> m_refusedUpload;
+    // The archive's JSON text without what each upload changes by itself (the time and
+    // device of the last save): what tells one upload from the next.
+    std::string uploadFootprint();
+    // Whether the next upload is held back after a refusal (see uploadRefused).
+    bool holdsBackRefusedUpload();
 };

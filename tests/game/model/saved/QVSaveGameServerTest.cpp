@@ -7,11 +7,14 @@
 #include "ModelTestFixture.h"
 #include "UnprivilegedScope.h"
 
+#include "base/core/LLogger.h"
 #include "base/network/QVUserConnection.h"
 #include "game/model/saved/QVPlayerModel.h"
 #include "game/model/saved/QVSaveGameBackgroundTask.h"
 #include "game/model/saved/QVSaveGameLoader.h"
+#include "support/LogLines.h"
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace network_test;
@@ -127,6 +130,94 @@ TEST_F(Model_SaveGameServer, AnAcceptedUploadRaisesTheRevisionAndARefusalAdoptsT
                   .get("soft_cash")
                   .intValue(),
         1234);
+}
+
+// A save the server refuses as it stands (past its 8 MiB limit: here a player model holding
+// a 9 MiB message record) never stops the game: the save file keeps it whole, the refusal is
+// logged once, the same save is not sent again (forced or not: the background save goes on
+// and ends), a changed one of no smaller size waits, and once it shrinks below the server's
+// limit the upload goes through and the synchronisation resumes.
+TEST_F(Model_SaveGameServer, ASaveTooLargeForTheServerIsKeptAndNotSentAgainUntilItShrinks)
+{
+    const std::string bloat(9 << 20, 'm');
+    Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(userId);
+    QVSaveGame::setLocalSaveGame(game);
+    game->player()->viewedDirectMessage(bloat);
+    testsupport::LogLines log;
+    LLogger::sharedLogger().addReporter_withName(log, "refused-save-test");
+    struct Unregister {
+        ~Unregister() { LLogger::sharedLogger().removeReporterNamed("refused-save-test"); }
+    } unregister;
+    auto dataSets = [&] {
+        std::vector<std::string> paths = requestedPaths();
+        return std::count_if(
+            paths.begin(), paths.end(), [](const std::string& p) { return p.starts_with("data/set"); });
+    };
+    auto refusalLines = [&] {
+        return std::count_if(log.lines.begin(), log.lines.end(),
+            [](const std::string& line) { return line.starts_with("The server refused the save game"); });
+    };
+
+    control("DELETE", "requests");
+    ASSERT_TRUE(synchronize(*game, true));
+    EXPECT_EQ(dataSets(), 1);
+    EXPECT_TRUE(game->uploadRefused());
+    EXPECT_EQ(game->storageRevision(), 0);
+    EXPECT_EQ(refusalLines(), 1);
+    EXPECT_TRUE(serverEntry().isNull()) << "nothing written";
+
+    // The game goes on saving on the device, every byte of it.
+    game->player()->setSoftCash(4321);
+    ASSERT_TRUE(game->persist());
+    Ref<QVSaveGame> reread = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->player()->softCash(), 4321);
+    EXPECT_EQ(reread->archive(), game->archive());
+
+    // The same save is not sent again, forced or not, nor by the background save, which ends.
+    control("DELETE", "requests");
+    ASSERT_TRUE(synchronize(*game, true));
+    ASSERT_TRUE(synchronize(*game, false));
+    Ref<QVSaveGameBackgroundTask> task = QVSaveGameBackgroundTask::startSaveGameBackgroundTask();
+    EXPECT_TRUE(runUntil([&] { return task->finished(); }));
+    // Changed but no smaller: it waits too.
+    game->player()->setSoftCash(4322);
+    ASSERT_TRUE(synchronize(*game, true));
+    EXPECT_EQ(dataSets(), 0);
+    EXPECT_EQ(refusalLines(), 1) << "said once";
+    EXPECT_TRUE(game->uploadRefused());
+
+    // Small again: sent at once, and accepted.
+    game->setGameModel_forKey(QVPlayerModel::createDefaultPlayer(userId), "player");
+    game->player()->setSoftCash(77);
+    ASSERT_TRUE(synchronize(*game, true));
+    EXPECT_EQ(dataSets(), 1);
+    EXPECT_FALSE(game->uploadRefused());
+    EXPECT_EQ(game->storageRevision(), 1);
+    EXPECT_EQ(platform::parseJSON(serverEntry().get("value").stringValue())
+                  .value()
+                  .get("models")
+                  .get("player")
+                  .get("soft_cash")
+                  .intValue(),
+        77);
+    EXPECT_EQ(refusalLines(), 1);
+}
+
+// Other failures are not taken for a refusal of the save: a dropped connection or a server
+// fault of another kind leaves the next upload free to go.
+TEST_F(Model_SaveGameServer, AFailedUploadIsNotTakenForARefusedSave)
+{
+    Ref<QVSaveGame> game = QVSaveGame::createDefaultSaveGameForPlayer(userId);
+    for (const char* action : { R"({"drop": "before-headers"})", R"({"fault": {"errorCode": "UNKNOWN_ERROR"}})" }) {
+        SCOPED_TRACE(action);
+        addRule(std::string(R"({"match": {"path": "data/set", "count": 1}, "action": )") + action + "}");
+        ASSERT_TRUE(synchronize(*game, true));
+        EXPECT_FALSE(game->uploadRefused());
+    }
+    EXPECT_EQ(game->storageRevision(), 0);
+    ASSERT_TRUE(synchronize(*game, true));
+    EXPECT_EQ(game->storageRevision(), 1);
 }
 
 TEST_F(Model_SaveGameServer, UploadsWithinTheSynchronisationIntervalAreSkippedAndStillFinishLater)
