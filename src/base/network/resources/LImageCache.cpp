@@ -2,8 +2,8 @@
 
 #include "base/core/LLogMacro.h"
 #include "base/core/UIImageHelpers.h"
-#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
 
@@ -32,8 +32,8 @@ LImageCache::LImageCache()
     : m_images(makeRef<platform::ImageCache>())
 {
     // Under memory pressure the images leave; an asset is decoded again when next asked for.
-    platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
-        *this, &LImageCache::didReceiveMemoryWarning, platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
+    platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(*this,
+        &LImageCache::didReceiveMemoryWarning, platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
 }
 
 LImageCache::~LImageCache()
