@@ -3,11 +3,16 @@
 // steps with every resource already in its cache. The clock runs from the start of the
 // process until the game's trace records the town screen pushed and one frame after it
 // (the town's first frame); the rest of the run (a picture of the town, the shutdown) is
-// not timed. Target: under 1.5 s. A first, untimed run fills the cache.
+// not timed. Target: under 1 s every run. A first, untimed run fills the cache.
+//
+// After the runs it prints each run (with the moments, from the process's start, of the
+// game's first trace line and of the town screen's push, to tell a slow start of the
+// process from a slow load) and the minimum, median and maximum.
 #include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,10 +46,23 @@ LaunchFolder& folder()
     return shared;
 }
 
+// One launch, in seconds from the start of the process.
+struct Launch {
+    double firstTrace = -1; // the game's first trace line
+    double townPushed = -1; // the trace line of the town screen's push
+    double firstFrame = -1; // the town's first frame: the timed figure
+};
+
+std::vector<Launch>& timedLaunches()
+{
+    static std::vector<Launch> launches;
+    return launches;
+}
+
 // Plays the game to the town; the seconds from the start until the town's first frame (the
 // first trace line after the town screen was pushed that comes from a later frame), or a
 // negative figure when the game did not reach the town or did not end well.
-double launchToTown()
+Launch launchToTown()
 {
     const fs::path& root = folder().root;
     fs::remove(root / "town.png");
@@ -51,9 +70,11 @@ double launchToTown()
         + "' --headless --trace --seed 1 --script '" + (root / "town.run").string() + "' --output '" + root.string()
         + "' 2> /dev/null";
     const auto start = std::chrono::steady_clock::now();
+    auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    Launch launch;
     FILE* game = ::popen(command.c_str(), "r");
     if (!game)
-        return -1;
+        return launch;
     double firstFrame = -1;
     bool pushed = false;
     std::string pushedAt;
@@ -62,32 +83,60 @@ double launchToTown()
         if (firstFrame >= 0)
             continue; // read to the end so that the game is not stopped by a closed pipe
         std::string text(line);
+        if (launch.firstTrace < 0 && text.rfind("{\"t\":", 0) == 0)
+            launch.firstTrace = since();
         const size_t timeEnd = text.find(',');
         std::string virtualTime
             = text.rfind("{\"t\":", 0) == 0 && timeEnd != std::string::npos ? text.substr(5, timeEnd - 5) : "";
         if (!pushed && text.find("\"call\":\"townScreen\"") != std::string::npos) {
             pushed = true;
             pushedAt = virtualTime;
+            launch.townPushed = since();
         } else if (pushed && !virtualTime.empty() && virtualTime != pushedAt) {
-            firstFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            firstFrame = since();
         }
     }
     const int status = ::pclose(game);
-    return status == 0 && fs::exists(root / "town.png") ? firstFrame : -1;
+    if (status == 0 && fs::exists(root / "town.png"))
+        launch.firstFrame = firstFrame;
+    return launch;
 }
 
 void LaunchToTownFromAWarmCache(benchmark::State& state)
 {
     for (auto _ : state) {
-        const double seconds = launchToTown();
-        if (seconds < 0) {
+        const Launch launch = launchToTown();
+        if (launch.firstFrame < 0) {
             state.SkipWithError("the game did not reach the town");
             break;
         }
-        state.SetIterationTime(seconds);
+        timedLaunches().push_back(launch);
+        state.SetIterationTime(launch.firstFrame);
     }
 }
-BENCHMARK(LaunchToTownFromAWarmCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LaunchToTownFromAWarmCache)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(qvbench::smoke() ? 1 : 10);
+
+void printLaunches()
+{
+    const std::vector<Launch>& launches = timedLaunches();
+    if (launches.empty())
+        return;
+    std::vector<double> times;
+    for (size_t i = 0; i < launches.size(); ++i) {
+        const Launch& launch = launches[i];
+        std::printf("run %2zu: town's first frame %6.0f ms (first trace line %5.0f ms, town pushed %6.0f ms)\n", i + 1,
+            launch.firstFrame * 1000, launch.firstTrace * 1000, launch.townPushed * 1000);
+        times.push_back(launch.firstFrame);
+    }
+    std::sort(times.begin(), times.end());
+    const size_t n = times.size();
+    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+    std::printf("launch to the town's first frame, %zu runs: min %.0f ms, median %.0f ms, max %.0f ms\n", n,
+        times.front() * 1000, median * 1000, times.back() * 1000);
+}
 
 } // namespace
 
@@ -96,9 +145,12 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 2;
-    if (launchToTown() < 0) {
+    if (launchToTown().firstFrame < 0) {
         qvbench::fail("the first launch (filling the cache) did not reach the town");
         return qvbench::exitStatus();
     }
-    return qvbench::runBenchmarks();
+    const int status = qvbench::runBenchmarks();
+    printLaunches();
+    benchmark::Shutdown();
+    return status;
 }

@@ -270,3 +270,70 @@ TEST(App_TutorialRun, ALevelReachedDuringTheIntroWaitsForItsEnd)
         EXPECT_EQ(player["level"].intValue(), 2);
     }
 }
+
+// A memory warning once the intro is over (the store still open over the town): every cache
+// that the intro filled lets its content go (the decoded images, the decoded sounds, the
+// platform's named images) and the compositor packs its atlas again; a second warning
+// right after finds them empty.
+TEST(App_TutorialRun, AMemoryWarningAfterTheIntroEmptiesTheCaches)
+{
+    GameServerProcess::Options options;
+    options.sampleContent = true;
+    GameServerProcess server(options);
+    ASSERT_TRUE(server.start()) << server.error();
+    testsupport::TemporaryFolder home { "tutorial-memory" };
+    std::ifstream intro(fs::path(testsupport::sourceTreePath("tools/playscripts")) / "intro-tutorial.run");
+    ASSERT_TRUE(intro);
+    fs::path script = home.path() / "intro-then-warnings.run";
+    {
+        std::ofstream out(script);
+        for (std::string line; std::getline(intro, line);) {
+            if (line.find(" end") == std::string::npos)
+                out << line << "\n";
+        }
+        out << "66 memory-warning\n66.5 png after-warning\n67 memory-warning\n67.5 png after-second\n68 end\n";
+    }
+    fs::path log = home.path() / "game.log";
+    int status = -1;
+    testsupport::runShellCommand("ASAN_OPTIONS=detect_leaks=0 LP_NUM_THREADS=0 QUILLVALE_HOME="
+            + testsupport::shellQuoted(home.path().string()) + " QUILLVALE_SERVER_URL=" + server.baseURL() + " "
+            + testsupport::shellQuoted(QV_APP_BIN) + " --headless --seed 5 --script "
+            + testsupport::shellQuoted(script.string()) + " --output " + testsupport::shellQuoted(home.path().string())
+            + " > /dev/null 2> " + testsupport::shellQuoted(log.string()),
+        &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_TRUE(fs::exists(home.path() / "intro-20-soulmate.png"));
+    ASSERT_TRUE(fs::exists(home.path() / "after-second.png"));
+
+    // What each warning said, warning by warning.
+    std::vector<std::vector<std::string>> warnings;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("QVAppDelegate:applicationDidReceiveMemoryWarning") != std::string::npos)
+            warnings.emplace_back();
+        else if (!warnings.empty() && line.find(": memory warning - ") != std::string::npos)
+            warnings.back().push_back(line);
+    }
+    ASSERT_EQ(warnings.size(), 2u);
+    // The number a cache said it let go at a warning, or -1 when it said nothing.
+    auto letGo = [](const std::vector<std::string>& said, const std::string& cache) {
+        const std::string prefix = cache + ": memory warning - ";
+        for (const std::string& line : said) {
+            if (size_t at = line.find(prefix); at != std::string::npos)
+                return std::stol(line.substr(at + prefix.size()));
+        }
+        return -1L;
+    };
+    for (const char* cache : { "ImageCache", "LAudioSystem", "Images" }) {
+        SCOPED_TRACE(cache);
+        // The intro filled the decoded images and sounds (the platform's named images are
+        // asked for by few screens).
+        EXPECT_GE(letGo(warnings[0], cache), std::string(cache) == "Images" ? 0 : 1);
+        EXPECT_EQ(letGo(warnings[1], cache), 0);
+    }
+    for (const auto& said : warnings) {
+        EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& line) {
+            return line.find("Compositor: memory warning - atlas packed from ") != std::string::npos;
+        }));
+    }
+}

@@ -237,6 +237,17 @@ void LAudioSystem::unloadAllSounds()
     m_cache.clear();
 }
 
+void LAudioSystem::receivedMemoryWarning()
+{
+    size_t count = 0;
+    {
+        std::lock_guard lock(m_cacheLock);
+        count = m_cache.size();
+    }
+    unloadAllSounds();
+    LLOG_INFO(LogGroup::Audio, "LAudioSystem: memory warning - %zu decoded sounds let go", count);
+}
+
 bool LAudioSystem::soundsPaused() const
 {
     return m_channel && m_channel->paused();

@@ -47,7 +47,7 @@ public:
         const std::vector<std::string>& names, std::function<void(int loaded, int asked)> block);
     void unloadAllSounds();
     // The same; called by the platform's memory-warning notification.
-    void receivedMemoryWarning() { unloadAllSounds(); }
+    void receivedMemoryWarning();
     bool soundsPaused() const;
     void setSoundsPaused(bool paused);
     float soundVolume() const;

@@ -6,10 +6,13 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <malloc.h>
 
 namespace platform {
 
@@ -22,6 +25,8 @@ Ref<Application>& sharedApplicationSlot()
     static SharedSlot<Ref<Application>> slot(SharedSlotScope::Process);
     return slot.value();
 }
+
+std::atomic<uint64_t> memoryWarnings { 0 };
 
 // The game's logger sits above this layer; misuse goes through the platform log.
 void logApplicationProblem(const char* line)
@@ -128,6 +133,18 @@ void Application::receiveMemoryWarning()
     NotificationCenter::defaultCenter().postNotificationName_object(
         ApplicationDidReceiveMemoryWarningNotification, Ref<Object>(*this));
     ViewController::receiveMemoryWarningInAllControllers();
+    memoryWarnings.fetch_add(1, std::memory_order_relaxed);
+    const size_t namedImages = Images::namedImageCount();
+    Images::purgeNamedImages();
+    log(LogLevel::Info, LogGroup::Images,
+        "Images: memory warning - " + std::to_string(namedImages) + " named images let go");
+    // What was let go returns to the system rather than waiting in the heap's free lists.
+    ::malloc_trim(0);
+}
+
+uint64_t Application::memoryWarningCount()
+{
+    return memoryWarnings.load(std::memory_order_relaxed);
 }
 
 bool Application::openURL(const std::string& url)

@@ -53,7 +53,12 @@ public:
     void enterBackground();
     void enterForeground();
     void terminate();
+    // The delegate, the notification's observers, the view controllers, then what the
+    // platform itself keeps: its named images, and the heap's free pages are handed back
+    // to the system (the compositor packs its pages at its next frame).
     void receiveMemoryWarning();
+    // The memory warnings the process has had, for what hears of them at its own pace.
+    static uint64_t memoryWarningCount();
     bool openURL(const std::string& url);
     ApplicationState applicationState() const { return m_state; }
     bool isLaunched() const { return m_launched; }

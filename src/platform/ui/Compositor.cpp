@@ -8,6 +8,7 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLCapabilities.h"
 #include "platform/gl/GLFramebuffer.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/GLSceneView.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Layer.h"
@@ -211,6 +212,7 @@ Compositor::Compositor(uint32_t pixelWidth, uint32_t pixelHeight, float scale)
     : m_pixelWidth(pixelWidth)
     , m_pixelHeight(pixelHeight)
     , m_scale(scale > 0 ? scale : 1)
+    , m_memoryWarningsSeen(Application::memoryWarningCount())
 {
 }
 
@@ -252,19 +254,39 @@ void Compositor::renderWindow(Window& window)
     m_backingScale = m_scale;
     prepareView(window);
     // Backings of views that left the tree (or went away) are dropped with their slots.
+    bool dropped = false;
     for (auto it = m_backings.begin(); it != m_backings.end();) {
         if (it->second->seenFrame != m_frame) {
             freeSlot(it->second->slot);
             it = m_backings.erase(it);
+            dropped = true;
         } else {
             ++it;
         }
+    }
+    // A screen that closed leaves holes in pages that stay for the views still shown:
+    // packed again when the pages are mostly empty, the pages freed go.
+    if (dropped && atlasMostlyEmpty())
+        m_atlasFull = true;
+    // After a memory warning the pages are packed again too, so that every page with room
+    // to spare can go.
+    size_t pagesBeforeWarning = 0;
+    const bool warned = Application::memoryWarningCount() != m_memoryWarningsSeen;
+    if (warned) {
+        m_memoryWarningsSeen = Application::memoryWarningCount();
+        pagesBeforeWarning = atlasPageCount();
+        m_atlasFull = true;
     }
     if (m_atlasFull) {
         // Pages full of the slots of backings gone or resized: packed again from the backings.
         double t0 = compositorNow();
         compactAtlas();
         m_stats.upload += compositorNow() - t0;
+    }
+    if (warned) {
+        log(LogLevel::Info, LogGroup::Compositor,
+            stringWithFormat("Compositor: memory warning - atlas packed from %zu to %zu pages", pagesBeforeWarning,
+                atlasPageCount()));
     }
 
     double start = compositorNow();
@@ -768,14 +790,7 @@ bool Compositor::placeInAtlas(Backing& backing, uint32_t width, uint32_t height)
         }
         if (page < 0) {
             // Room lost to slots that went: packing again first, unless the pages are full of live ones.
-            uint64_t live = 0, pages = 0;
-            for (const auto& [view, other] : m_backings) {
-                if (other->slot.page >= 0 && !m_pages[size_t(other->slot.page)]->dedicated)
-                    live += uint64_t(other->slot.width + 2 * kAtlasRing) * (other->slot.height + 2 * kAtlasRing);
-            }
-            for (const auto& p : m_pages)
-                pages += p->texture && !p->dedicated ? uint64_t(p->width) * p->height : 0;
-            if (pages > 0 && live * 2 < pages && !m_atlasFull) {
+            if (!m_atlasFull && atlasMostlyEmpty()) {
                 m_atlasFull = true;
                 return false;
             }
@@ -796,19 +811,35 @@ void Compositor::freeSlot(AtlasSlot& slot)
 {
     if (slot.page >= 0 && size_t(slot.page) < m_pages.size()) {
         AtlasPage& page = *m_pages[size_t(slot.page)];
-        if (page.liveSlots > 0 && --page.liveSlots == 0) {
-            if (page.dedicated) {
-                flushBatch();
-                if (m_batchPage == slot.page)
-                    m_batchPage = -1;
-                glDeleteTextures(1, &page.texture);
-                page = AtlasPage {};
-            } else {
-                page.clearShelves(); // empty: its room is all free again
-            }
-        }
+        // An emptied page goes: the pages of a screen that closed are not kept for the next one.
+        if (page.liveSlots > 0 && --page.liveSlots == 0)
+            releasePage(size_t(slot.page));
     }
     slot = {};
+}
+
+void Compositor::releasePage(size_t index)
+{
+    AtlasPage& page = *m_pages[index];
+    if (!page.texture)
+        return;
+    flushBatch();
+    if (m_batchPage == int32_t(index))
+        m_batchPage = -1;
+    glDeleteTextures(1, &page.texture);
+    page = AtlasPage {};
+}
+
+bool Compositor::atlasMostlyEmpty() const
+{
+    uint64_t live = 0, pages = 0;
+    for (const auto& [view, backing] : m_backings) {
+        if (backing->slot.page >= 0 && !m_pages[size_t(backing->slot.page)]->dedicated)
+            live += uint64_t(backing->slot.width + 2 * kAtlasRing) * (backing->slot.height + 2 * kAtlasRing);
+    }
+    for (const auto& page : m_pages)
+        pages += page->texture && !page->dedicated ? uint64_t(page->width) * page->height : 0;
+    return pages > 0 && live * 2 < pages;
 }
 
 // Every shared page emptied and every backing placed and uploaded again, whole.
@@ -826,10 +857,23 @@ void Compositor::compactAtlas()
         }
     }
     m_atlasFull = true; // no second packing this frame: new pages instead
+    // Tallest first: the shelves then hold slots of about their height, and fewer pages do.
+    std::vector<Backing*> placing;
     for (auto& [view, backing] : m_backings) {
-        if (backing->hasContent && backing->context && backing->slot.page < 0
-            && placeInAtlas(*backing, backing->pixelWidth, backing->pixelHeight))
+        if (backing->hasContent && backing->context && backing->slot.page < 0)
+            placing.push_back(backing.get());
+    }
+    std::sort(placing.begin(), placing.end(), [](const Backing* a, const Backing* b) {
+        return a->pixelHeight != b->pixelHeight ? a->pixelHeight > b->pixelHeight : a->pixelWidth > b->pixelWidth;
+    });
+    for (Backing* backing : placing) {
+        if (placeInAtlas(*backing, backing->pixelWidth, backing->pixelHeight))
             uploadBacking(*backing, 0, 0, backing->pixelWidth, backing->pixelHeight);
+    }
+    // The pages left empty go.
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        if (m_pages[i]->texture && !m_pages[i]->dedicated && m_pages[i]->liveSlots == 0)
+            releasePage(i);
     }
 }
 

@@ -163,6 +163,10 @@ private:
     // Atlas
     bool placeInAtlas(Backing& backing, uint32_t width, uint32_t height);
     void freeSlot(AtlasSlot& slot);
+    // Deletes a page's texture (its slots are all free).
+    void releasePage(size_t index);
+    // The live slots of the shared pages fill less than half of them.
+    bool atlasMostlyEmpty() const;
     void uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     int32_t newAtlasPage(uint32_t width, uint32_t height, bool dedicated);
     int32_t whitePage();
@@ -195,6 +199,7 @@ private:
     size_t m_groupDepth = 0;
     std::vector<std::unique_ptr<AtlasPage>> m_pages;
     bool m_atlasFull = false; // a backing found no room this frame: pack again before drawing
+    uint64_t m_memoryWarningsSeen = 0; // Application::memoryWarningCount() when last looked at
     std::vector<BatchVertex> m_batch; // quads queued for one draw
     int32_t m_batchPage = -1;
     bool m_batchFiltered = false; // drawn with linear filtering (else each pixel takes one texel)

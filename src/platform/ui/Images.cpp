@@ -92,6 +92,11 @@ void Images::purgeNamedImages()
     namedImageCache().removeAllObjects();
 }
 
+size_t Images::namedImageCount()
+{
+    return namedImageCache().count();
+}
+
 StretchableImage::StretchableImage(Ref<Image> image, float leftCapWidth, float topCapHeight)
     : m_image(image ? image->stretchableImageWithLeftCapWidth_topCapHeight(leftCapWidth, topCapHeight) : nullptr)
     , m_leftCapWidth(m_image ? m_image->leftCapWidth() : 0)

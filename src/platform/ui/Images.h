@@ -23,6 +23,8 @@ public:
     static Ref<Image> mirroredImage(const Image& image);
     // Forgets the cached named images (memory warnings, tests).
     static void purgeNamedImages();
+    // How many named images are cached now.
+    static size_t namedImageCount();
 };
 
 // An image drawn with fixed caps: the left cap keeps its width, the column after it

@@ -680,6 +680,45 @@ TEST_F(CompositorTest, AViewAtASteadyAlphaHasItInItsTexels)
     }
 }
 
+// The pages of a screen that closed go with it (not kept, empty, for the next one); a
+// memory warning packs the atlas again at the next frame, so that pages with room to
+// spare go too, and the views still shown are drawn as they were.
+TEST_F(CompositorTest, EmptiedPagesGoAndAMemoryWarningPacksTheRest)
+{
+    // Four of these fill a page.
+    std::vector<Ref<ShadeView>> views;
+    for (int i = 0; i < 12; ++i) {
+        views.push_back(makeRef<ShadeView>(Rect::make(0, float(i), 900, 240), i == 11 ? kBlueColor : kRedColor));
+        window->addSubview(*views.back());
+    }
+    render();
+    ASSERT_EQ(compositor->atlasPageCount(), 3u);
+
+    // A screen of its own over them, closed again.
+    std::vector<Ref<ShadeView>> screen;
+    for (int i = 0; i < 8; ++i) {
+        screen.push_back(makeRef<ShadeView>(Rect::make(0, 0, 900, 240), kWhiteColor));
+        window->addSubview(*screen.back());
+    }
+    render();
+    EXPECT_EQ(compositor->atlasPageCount(), 5u);
+    for (auto& view : screen)
+        view->removeFromSuperview();
+    render();
+    EXPECT_EQ(compositor->atlasPageCount(), 3u) << "the screen's pages went with it";
+
+    // One view of the first page, one of the second and two of the third go: eight are
+    // left, less than three pages' worth but too many to pack again on their own.
+    for (int i : { 0, 4, 8, 9 })
+        views[size_t(i)]->removeFromSuperview();
+    render();
+    EXPECT_EQ(compositor->atlasPageCount(), 3u);
+    Application::sharedApplication().receiveMemoryWarning();
+    GLImage frame = render();
+    EXPECT_EQ(compositor->atlasPageCount(), 2u);
+    EXPECT_TRUE(pixelNear(frame, 50, 50, { 0, 0, 255, 255 })) << "the top view is drawn as before";
+}
+
 // Slots left by backings that grew are taken back: the atlas is packed again, the
 // backings uploaded again whole, and nothing is lost from the frame.
 TEST_F(CompositorTest, AnAtlasFullOfOldSlotsIsPackedAgain)

@@ -1,7 +1,9 @@
 #include "base/network/resources/LImageCache.h"
 
+#include "base/core/LLogMacro.h"
 #include "base/core/UIImageHelpers.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/LogGroups.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/SharedSlot.h"
 
@@ -30,13 +32,20 @@ LImageCache::LImageCache()
     : m_images(makeRef<platform::ImageCache>())
 {
     // Under memory pressure the images leave; an asset is decoded again when next asked for.
-    platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(
-        *this, &LImageCache::removeAllObjects, platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
+    platform::NotificationCenter::defaultCenter().addObserver_selector_name_object(*this,
+        &LImageCache::didReceiveMemoryWarning, platform::ApplicationDidReceiveMemoryWarningNotification, nullptr);
 }
 
 LImageCache::~LImageCache()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(*this);
+}
+
+void LImageCache::didReceiveMemoryWarning()
+{
+    const size_t count = m_images->count();
+    removeAllObjects();
+    LLOG_INFO(LogGroup::Image, "ImageCache: memory warning - %zu images let go", count);
 }
 
 void LImageCache::setImage_forKey(platform::Image& image, std::string_view key)

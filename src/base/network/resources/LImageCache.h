@@ -32,6 +32,8 @@ public:
     Ref<platform::Image> objectForKey(std::string_view key) { return m_images->objectForKey(key); }
     void removeObjectForKey(std::string_view key) { m_images->removeObjectForKey(key); }
     void removeAllObjects() { m_images->removeAllObjects(); }
+    // Empties the cache, saying how many images went.
+    void didReceiveMemoryWarning();
 
     // The costs of the images held now, so that replaced and evicted ones are never
     // counted twice.
