@@ -86,8 +86,8 @@ TEST_F(World_PartialRedrawInWindow, AFrameDrawnWhereItChangedShowsTheWholeFrame)
     scene->addChild(CCLayerColor::layerWithColor(ccc4(40, 90, 40, 255)));
     auto pool = LGBatchPool::pool();
     scene->addChild(pool);
-    const ccColor4B colours[] = { { 200, 40, 40, 255 }, { 40, 40, 200, 255 }, { 220, 200, 60, 255 },
-        { 120, 60, 160, 200 } };
+    const ccColor4B colours[]
+        = { { 200, 40, 40, 255 }, { 40, 40, 200, 255 }, { 220, 200, 60, 255 }, { 120, 60, 160, 200 } };
     std::vector<Ref<CCTexture2D>> textures;
     for (const ccColor4B& colour : colours)
         textures.push_back(solidTexture(24, 32, colour));
