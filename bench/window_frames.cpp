@@ -13,27 +13,12 @@
 // The benchmark checks before timing that the window shows the town (not the clear
 // colour) after a frame.
 
-#include "TownWorldSetup.h"
-
-#include "SamplePack.h"
-
-#include "base/network/resources/LResourceCache.h"
-#include "game/model/analytics/QVNetPromoter.h"
-#include "game/model/definitions/LStringTable.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/Random.h"
-#include "platform/foundation/Settings.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/WindowSurface.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/Window.h"
 #include "screens/town/QVIsoViewController.h"
 #include "screens/town/QVTownViewController.h"
 #include "screens/town/objects/QVBuildingIsoObject.h"
-#include "view/engine/director/CCDirectorIOS.h"
 #include "view/engine/director/EAGLContext.h"
-#include "view/engine/director/EAGLViewHost.h"
 #include "view/engine/director/ES1Renderer.h"
 #include "view/engine/nodes/CCScheduler.h"
 #include "view/world/director/LGDirector.h"
@@ -41,14 +26,12 @@
 #include "view/world/view/LGScrollLayer.h"
 
 #include "support/BenchCheck.h"
+#include "support/WindowTown.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -58,59 +41,9 @@ namespace {
 constexpr int kWindowBenchBuildings = 200;
 constexpr int kWindowBenchWalkers = 50;
 
-double cpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-struct WindowBench {
-    ~WindowBench()
-    {
-        if (window)
-            window->setRootViewController(nullptr);
-        if (town)
-            town->dispose();
-        town = nullptr;
-        window = nullptr;
-        if (CCDirector* director = CCDirector::currentDirector())
-            director->end();
-        CCDirector::setSharedDirector(nullptr);
-        ES1Renderer::purgeThreadContext();
-        surface.reset();
-        if (!content.empty())
-            std::filesystem::remove_all(content);
-    }
-    std::unique_ptr<platform::WindowSurface> surface;
-    std::string content;
-    LGDirector* director = nullptr;
-    Ref<platform::Window> window;
-    Ref<QVTownViewController> town;
-    CGPoint middle;
-};
+using WindowBench = qvbench::WindowTown;
 
 std::unique_ptr<WindowBench> s_bench;
-
-// The window, on the caller's display or else SDL's offscreen driver; none when neither
-// gives an OpenGL ES 1 window here.
-std::unique_ptr<platform::WindowSurface> openWindow(int width, int height)
-{
-    if (platform::Settings::string("DISPLAY").empty() && platform::Settings::string("SDL_VIDEODRIVER").empty())
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    platform::Expected<std::unique_ptr<platform::WindowSurface>> opened
-        = platform::WindowSurface::open({ .title = "qv_bench_window_frames",
-            .width = width,
-            .height = height,
-            .stencilBits = 8,
-            .unpacedSwaps = true });
-    if (!opened) {
-        std::printf("no window here (%s): nothing to measure\n", opened.error().localizedDescription().c_str());
-        return nullptr;
-    }
-    std::printf("%s\n", (*opened)->description().c_str());
-    return std::move(*opened);
-}
 
 // The window shows the town: after a frame, its surface is mostly other than the clear
 // colour, in many colours.
@@ -144,57 +77,14 @@ WindowBench* windowBench()
 {
     if (s_bench)
         return s_bench.get();
-    auto made = std::make_unique<WindowBench>();
-    // The game's own window: the device's pixels (a tablet's 1024 x 768 points at scale 1).
-    const platform::Screen screen = platform::Screen::mainScreen();
-    const platform::Rect bounds = screen.landscapeBounds();
-    made->surface = openWindow(int(bounds.size.width * screen.scale()), int(bounds.size.height * screen.scale()));
-    if (!made->surface)
-        return nullptr;
-    ES1Renderer::setThreadContext(EAGLContext::windowContext(*made->surface));
-    platform::Random::seed(3);
-    made->director = LGDirector::lorvexDirector();
-    if (!made->director->openGLView()) {
-        qvbench::fail("no GL view in the window");
-        return nullptr;
-    }
-    made->director->enableRetinaDisplay(true);
-    made->content = samplepack::packSampleContent("qv_bench_window_frames", true);
-    if (!made->content.empty() && platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
-        ::setenv("QUILLVALE_BUNDLE", (std::filesystem::path(made->content) / "bundle").c_str(), 1);
-        platform::Paths::reset();
-    }
-    std::string error;
-    if (made->content.empty() || !townworld::loadContent(made->content, error)
-        || !townworld::loadWalkerArt(made->content, error)) {
-        qvbench::fail("the sample content does not load: " + error);
-        return nullptr;
-    }
-    townworld::denseTown(kWindowBenchBuildings);
-    Ref<LResourceCache> cache = LResourceCache::sharedCache();
-    cache->addResourcesFromBundle(made->content);
-    cache->updateCacheContents();
-    if (auto strings = LStringTable::readStringsFile(made->content + "/strings_EN.json.gz"))
-        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
-    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
-
-    made->window = platform::Window::windowWithFrame(bounds);
-    made->window->makeKeyAndVisible();
-    made->town = makeRef<QVTownViewController>();
-    QVIsoViewController* view = made->town->isoViewController();
-    made->window->setRootViewController(made->town.get());
-    view->addHoplinsToGrid(kWindowBenchWalkers - int32_t(view->hoplins().size()));
-    view->world()->stopSimulation(); // stepped by the benchmark itself
-    LGScene& scene = *view->world()->scene();
-    made->director->drawScene();
-    scene.scrollToCenterAtGridPoint(CGPointMake(15, 15));
-    made->middle = scene.scrollLayer()->contentOffset();
-    made->director->drawScene();
-    glFinish();
-    if (!made->director->viewHost() || &made->director->viewHost()->window() != made->window.get())
-        qvbench::fail("the town's HUD is not composited over the world");
-    s_bench = std::move(made);
-    checkTheWindowShowsTheTown(*s_bench);
+    s_bench = qvbench::openWindowTown({ .program = "qv_bench_window_frames",
+        .buildings = kWindowBenchBuildings,
+        .walkers = kWindowBenchWalkers,
+        .unpacedSwaps = true,
+        // Stepped by the benchmark itself.
+        .beforeFirstFrame = [](WindowBench& bench) { bench.town->isoViewController()->world()->stopSimulation(); } });
+    if (s_bench)
+        checkTheWindowShowsTheTown(*s_bench);
     return s_bench.get();
 }
 
@@ -230,13 +120,13 @@ void BM_TownFramesWindowAndHeadless(benchmark::State& state)
     double windowCpu = 0, headlessCpu = 0;
     for (auto _ : state) {
         context->setShowsFrames(true);
-        double start = cpuSeconds();
+        double start = qvbench::cpuSeconds();
         drawFrame();
-        windowCpu += cpuSeconds() - start;
+        windowCpu += qvbench::cpuSeconds() - start;
         context->setShowsFrames(false);
-        start = cpuSeconds();
+        start = qvbench::cpuSeconds();
         drawFrame();
-        headlessCpu += cpuSeconds() - start;
+        headlessCpu += qvbench::cpuSeconds() - start;
     }
     context->setShowsFrames(true);
     bench->director->resume();

@@ -11,62 +11,24 @@
 // without one it is SDL's offscreen window, and without any window at all the program
 // says so and exits 0.
 
-#include "TownWorldSetup.h"
-
-#include "SamplePack.h"
-
-#include "base/network/resources/LResourceCache.h"
-#include "game/model/analytics/QVNetPromoter.h"
-#include "game/model/definitions/LStringTable.h"
-#include "platform/foundation/Paths.h"
-#include "platform/foundation/Random.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Settings.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/gl/GL.h"
-#include "platform/gl/WindowSurface.h"
 #include "platform/ui/GraphicsContext.h"
-#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "screens/town/QVIsoViewController.h"
-#include "screens/town/QVTownViewController.h"
-#include "screens/town/objects/QVBuildingIsoObject.h"
-#include "view/engine/director/CCDirectorIOS.h"
-#include "view/engine/director/EAGLContext.h"
-#include "view/engine/director/EAGLViewHost.h"
-#include "view/engine/director/ES1Renderer.h"
 #include "view/world/director/LGDirector.h"
-#include "view/world/scene/LGScene.h"
 
 #include "support/BenchCheck.h"
+#include "support/WindowTown.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
 
-constexpr int kIdleBenchBuildings = 200;
-constexpr int kIdleBenchWalkers = 50;
-
-double cpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-double wallSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
+using IdleBench = qvbench::WindowTown;
 
 // A card of a panel: a gradient rounded card drawn once.
 class IdleBenchCard : public platform::View {
@@ -87,96 +49,12 @@ public:
     }
 };
 
-struct IdleBench {
-    ~IdleBench()
-    {
-        if (window)
-            window->setRootViewController(nullptr);
-        if (town)
-            town->dispose();
-        town = nullptr;
-        window = nullptr;
-        if (CCDirector* director = CCDirector::currentDirector())
-            director->end();
-        CCDirector::setSharedDirector(nullptr);
-        ES1Renderer::purgeThreadContext();
-        surface.reset();
-        if (!content.empty())
-            std::filesystem::remove_all(content);
-    }
-    std::unique_ptr<platform::WindowSurface> surface;
-    std::string content;
-    LGDirector* director = nullptr;
-    Ref<platform::Window> window;
-    Ref<QVTownViewController> town;
-};
-
 std::unique_ptr<IdleBench> s_bench;
-
-std::unique_ptr<platform::WindowSurface> openWindow(int width, int height)
-{
-    if (platform::Settings::string("DISPLAY").empty() && platform::Settings::string("SDL_VIDEODRIVER").empty())
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    platform::Expected<std::unique_ptr<platform::WindowSurface>> opened = platform::WindowSurface::open(
-        { .title = "qv_bench_window_idle", .width = width, .height = height, .stencilBits = 8 });
-    if (!opened) {
-        std::printf("no window here (%s): nothing to measure\n", opened.error().localizedDescription().c_str());
-        return nullptr;
-    }
-    std::printf("%s\n", (*opened)->description().c_str());
-    return std::move(*opened);
-}
 
 IdleBench* idleBench()
 {
-    if (s_bench)
-        return s_bench.get();
-    auto made = std::make_unique<IdleBench>();
-    const platform::Screen screen = platform::Screen::mainScreen();
-    const platform::Rect bounds = screen.landscapeBounds();
-    made->surface = openWindow(int(bounds.size.width * screen.scale()), int(bounds.size.height * screen.scale()));
-    if (!made->surface)
-        return nullptr;
-    ES1Renderer::setThreadContext(EAGLContext::windowContext(*made->surface));
-    platform::Random::seed(3);
-    made->director = LGDirector::lorvexDirector();
-    if (!made->director->openGLView()) {
-        qvbench::fail("no GL view in the window");
-        return nullptr;
-    }
-    made->director->enableRetinaDisplay(true);
-    made->content = samplepack::packSampleContent("qv_bench_window_idle", true);
-    if (!made->content.empty() && platform::Settings::string("QUILLVALE_BUNDLE").empty()) {
-        ::setenv("QUILLVALE_BUNDLE", (std::filesystem::path(made->content) / "bundle").c_str(), 1);
-        platform::Paths::reset();
-    }
-    std::string error;
-    if (made->content.empty() || !townworld::loadContent(made->content, error)
-        || !townworld::loadWalkerArt(made->content, error)) {
-        qvbench::fail("the sample content does not load: " + error);
-        return nullptr;
-    }
-    townworld::denseTown(kIdleBenchBuildings);
-    Ref<LResourceCache> cache = LResourceCache::sharedCache();
-    cache->addResourcesFromBundle(made->content);
-    cache->updateCacheContents();
-    if (auto strings = LStringTable::readStringsFile(made->content + "/strings_EN.json.gz"))
-        LStringTable::setSharedStrings(LStringTable::initWithStrings(*strings));
-    platform::UserDefaults::standardUserDefaults()->setBool_forKey(true, QVNetPromoter::kRanDefaultsKey);
-
-    made->window = platform::Window::windowWithFrame(bounds);
-    made->window->makeKeyAndVisible();
-    made->town = makeRef<QVTownViewController>();
-    QVIsoViewController* view = made->town->isoViewController();
-    made->window->setRootViewController(made->town.get());
-    view->addHoplinsToGrid(kIdleBenchWalkers - int32_t(view->hoplins().size()));
-    made->director->drawScene();
-    view->world()->scene()->scrollToCenterAtGridPoint(CGPointMake(15, 15));
-    made->director->drawScene();
-    glFinish();
-    if (!made->director->viewHost() || &made->director->viewHost()->window() != made->window.get())
-        qvbench::fail("the town's HUD is not composited over the world");
-    s_bench = std::move(made);
+    if (!s_bench)
+        s_bench = qvbench::openWindowTown({ .program = "qv_bench_window_idle", .buildings = 200, .walkers = 50 });
     return s_bench.get();
 }
 
@@ -191,10 +69,10 @@ void runAtRest(benchmark::State& state, IdleBench& bench, const char* screen, co
         // Settles first: whatever the screen did on its way in is not counted.
         platform::RunLoop::main().runFor(qvbench::smoke() ? 0.05 : 0.5);
         const uint32_t framesBefore = bench.director->totalFrames();
-        const double cpuBefore = cpuSeconds(), wallBefore = wallSeconds();
+        const double cpuBefore = qvbench::cpuSeconds(), wallBefore = qvbench::wallSeconds();
         platform::RunLoop::main().runFor(seconds);
-        cpu += cpuSeconds() - cpuBefore;
-        wall += wallSeconds() - wallBefore;
+        cpu += qvbench::cpuSeconds() - cpuBefore;
+        wall += qvbench::wallSeconds() - wallBefore;
         frames += bench.director->totalFrames() - framesBefore;
     }
     if (GLenum error = glGetError(); error != GL_NO_ERROR) {

@@ -309,7 +309,18 @@ Expected<Ref<GLContext>> GLContext::adoptCurrentWindowContext(uint32_t width, ui
         if (eglChooseConfig(native->display, attributes, &config, 1, &configs) && configs == 1)
             native->config = config;
     }
-    return adoptCurrentWindow(std::move(native), width, height);
+    // Asked to keep its picture across a swap; a pixel buffer keeps it anyway (a swap does
+    // nothing to it), which EGL_LARGEST_PBUFFER tells: it is answered for pixel buffers only.
+    const bool preserved
+        = eglSurfaceAttrib(native->display, native->surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) == EGL_TRUE;
+    EGLint largest = -1;
+    const bool pixelBuffer
+        = eglQuerySurface(native->display, native->surface, EGL_LARGEST_PBUFFER, &largest) == EGL_TRUE && largest != -1;
+    (void)eglGetError();
+    Expected<Ref<GLContext>> adopted = adoptCurrentWindow(std::move(native), width, height);
+    if (adopted)
+        (*adopted)->m_keepsPictureAfterSwap = preserved || pixelBuffer;
+    return adopted;
 }
 
 Expected<Ref<GLContext>> GLContext::adoptWindowContext(

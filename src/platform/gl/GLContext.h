@@ -86,6 +86,10 @@ public:
     bool isWindow() const { return m_drawsIntoWindow; }
     // Shows what was drawn into a window's surface (nothing for a headless context).
     void swapBuffers();
+    // A window's surface that still holds the picture shown after a swap, as EGL promises
+    // it for a surface asked to preserve it or for a pixel buffer (SDL's offscreen window):
+    // a frame may then be drawn over it in part. GLX promises nothing.
+    bool keepsPictureAfterSwap() const { return m_keepsPictureAfterSwap; }
     const GLCapabilities& capabilities() const { return m_capabilities; }
 
     // Read-back (makes the context current); an incomplete framebuffer is an error. A
@@ -112,6 +116,7 @@ private:
     std::thread::id m_owner;
     bool m_sharing = false;
     bool m_drawsIntoWindow = false;
+    bool m_keepsPictureAfterSwap = false;
     uint32_t m_framebuffer = 0;
     uint32_t m_colorRenderbuffer = 0;
     uint32_t m_depthRenderbuffer = 0;

@@ -19,6 +19,9 @@ namespace {
 
 constexpr int kWindowImageTextureSide = 1024;
 
+// Main thread: the events are read there.
+uint64_t s_exposures = 0;
+
 Error windowSurfaceError(int64_t code, const std::string& message)
 {
     return Error(WindowSurfaceErrorDomain, code, Value::dictionary({ { "NSLocalizedDescription", Value(message) } }));
@@ -334,6 +337,16 @@ void WindowSurface::drawImage(const GLImage& image)
     glPopMatrix();
 }
 
+uint64_t WindowSurface::exposures()
+{
+    return s_exposures;
+}
+
+bool WindowSurface::keepsPictureAfterSwap() const
+{
+    return m_context->keepsPictureAfterSwap();
+}
+
 void WindowSurface::swap()
 {
     m_context->swapBuffers();
@@ -408,6 +421,21 @@ void WindowSurface::pollEvents(const std::function<void(const WindowEvent&)>& ha
             } else
                 continue;
             break;
+        case SDL_WINDOWEVENT:
+            // The window shown anew, uncovered or resized: its picture must be drawn whole.
+            switch (event.window.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+                ++s_exposures;
+                break;
+            default:
+                break;
+            }
+            continue;
         default:
             continue;
         }

@@ -79,12 +79,18 @@ public:
     void drawImage(const GLImage& image);
     static bool canDrawImage(const GLImage& image);
     void swap();
+    // Whether the window's surface still holds the picture shown after swap() (see
+    // GLContext::keepsPictureAfterSwap): a frame may be drawn over it in part.
+    bool keepsPictureAfterSwap() const;
 
     // Reads every waiting event of the window system.
     static void pollEvents(const std::function<void(const WindowEvent&)>& handle);
     // Queues a press of the mouse's left button (began, moved with the button held, or
     // ended) at window pixels, as the window system would: pollEvents reads it back.
     static bool postPress(WindowEvent::Kind kind, int x, int y);
+    // How many times the window system has shown a window anew (uncovered, restored,
+    // resized) so far, as pollEvents read it: what it shows then must be drawn whole.
+    static uint64_t exposures();
 
 private:
     WindowSurface() = default;

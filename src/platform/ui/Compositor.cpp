@@ -469,7 +469,7 @@ namespace {
 // The views' summary: `hiddenScenes` are the scene views that stand for nothing but
 // themselves (no scene of theirs shows); any other scene view leaves no summary.
 std::optional<uint64_t> compositorViewsSignature(
-    Window& window, const std::unordered_set<const View*>* hiddenScenes, uint64_t hash)
+    Window& window, const std::unordered_set<const View*>* hiddenScenes, uint64_t hash, bool scenesAsViews = false)
 {
     auto mix = [&hash](uint64_t value) {
         hash ^= value;
@@ -480,7 +480,7 @@ std::optional<uint64_t> compositorViewsSignature(
         View& view = *walk[i];
         if (view.needsLayout())
             return std::nullopt;
-        if (dynamic_cast<GLSceneView*>(&view) && (!hiddenScenes || !hiddenScenes->count(&view)))
+        if (!scenesAsViews && dynamic_cast<GLSceneView*>(&view) && (!hiddenScenes || !hiddenScenes->count(&view)))
             return std::nullopt;
         if (Layer* layer = view.existingLayer();
             layer && (layer->hasRunningAnimations() || !layer->leavingViews().empty()))
@@ -502,10 +502,13 @@ std::optional<uint64_t> Compositor::windowSignature(Window& window)
     return compositorViewsSignature(window, nullptr, 14695981039346656037ull);
 }
 
-std::optional<uint64_t> Compositor::shownFrameSignature(Window& window) const
+std::optional<uint64_t> Compositor::viewsSignature(Window& window) const
 {
-    if (m_sceneShown)
-        return std::nullopt;
+    return compositorViewsSignature(window, nullptr, compositorStateSignature(), true);
+}
+
+uint64_t Compositor::compositorStateSignature() const
+{
     uint64_t hash = 14695981039346656037ull;
     for (uint64_t value : { uint64_t(m_pixelWidth), uint64_t(m_pixelHeight), uint64_t(m_skipsCoveredViews) }) {
         hash ^= value;
@@ -518,7 +521,14 @@ std::optional<uint64_t> Compositor::shownFrameSignature(Window& window) const
         hash ^= bits;
         hash *= 1099511628211ull;
     }
-    return compositorViewsSignature(window, &m_covered, hash);
+    return hash;
+}
+
+std::optional<uint64_t> Compositor::shownFrameSignature(Window& window) const
+{
+    if (m_sceneShown)
+        return std::nullopt;
+    return compositorViewsSignature(window, &m_covered, compositorStateSignature());
 }
 
 namespace {
@@ -1127,8 +1137,7 @@ bool Compositor::pushStencilClip(const AffineTransform& toScreen, const Rect& bo
         return false;
     flushBatch();
     m_scissorKnown = false;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(scissor.x, scissor.y, std::max(scissor.width, 0), std::max(scissor.height, 0));
+    setScissorBox(scissor);
     glStencilMask(0xFF);
     if (level == 0) {
         // Only the first clip needs a clean stencil, and only where it can reach.
@@ -1154,8 +1163,7 @@ void Compositor::popStencilClip()
     // counts come back as they were.
     flushBatch();
     m_scissorKnown = false;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(top.scissor.x, top.scissor.y, std::max(top.scissor.width, 0), std::max(top.scissor.height, 0));
+    setScissorBox(top.scissor);
     glStencilFunc(GL_EQUAL, GLint(m_stencilClips.size()), 0xFF);
     glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -1380,8 +1388,7 @@ bool Compositor::drawGroup(
     }
 
     // Laid back over its region, pixel for pixel, at the group's alpha.
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(region.x, region.y, region.width, region.height);
+    setScissorBox(region);
     glLoadIdentity();
     float x0 = float(region.x) / m_scale, x1 = float(region.x + region.width) / m_scale;
     float y0 = float(int32_t(m_pixelHeight) - region.y - region.height) / m_scale;
@@ -1394,11 +1401,8 @@ bool Compositor::drawGroup(
     compositorDrawTexturedStrip(vertices, coords, target->texture, opacity);
     ++m_stats.quadsDrawn;
     ++m_stats.offscreenGroups;
-    if (clip) {
-        glScissor(clip->x, clip->y, std::max(clip->width, 0), std::max(clip->height, 0));
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
+    m_scissorKnown = false;
+    applyClip(clip);
     return true;
 }
 
@@ -1424,19 +1428,42 @@ Compositor::Clip Compositor::pixelBox(const AffineTransform& toScreen, const Rec
     return c;
 }
 
+Compositor::Clip Compositor::damagedBox(const Clip& box) const
+{
+    if (m_groupDepth != 0 || !m_damage)
+        return box;
+    const Clip& damage = *m_damage;
+    const int32_t x0 = std::max(box.x, damage.x), y0 = std::max(box.y, damage.y);
+    const int32_t x1 = std::min(box.x + box.width, damage.x + damage.width);
+    const int32_t y1 = std::min(box.y + box.height, damage.y + damage.height);
+    return { x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0) };
+}
+
+void Compositor::setScissorBox(const Clip& box)
+{
+    const Clip cut = damagedBox(box);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(cut.x, cut.y, std::max(cut.width, 0), std::max(cut.height, 0));
+}
+
 // Changes the scissor only when it differs: queued quads go on past an unchanged one.
 void Compositor::applyClip(const Clip* clip)
 {
     Clip wanted {};
     if (clip)
         wanted = { clip->x, clip->y, std::max(clip->width, 0), std::max(clip->height, 0) };
-    if (m_scissorKnown && m_scissorOn == bool(clip) && (!clip || m_scissor == wanted))
+    // Drawing into the frame redrawn in part: cut to that part as well.
+    const bool damaged = m_groupDepth == 0 && m_damage;
+    if (damaged)
+        wanted = damagedBox(clip ? wanted : Clip { 0, 0, int32_t(m_pixelWidth), int32_t(m_pixelHeight) });
+    const bool on = clip || damaged;
+    if (m_scissorKnown && m_scissorOn == on && (!on || m_scissor == wanted))
         return;
     flushBatch();
     m_scissorKnown = true;
-    m_scissorOn = bool(clip);
+    m_scissorOn = on;
     m_scissor = wanted;
-    if (!clip) {
+    if (!on) {
         glDisable(GL_SCISSOR_TEST);
         return;
     }

@@ -60,9 +60,26 @@ public:
     // scene (every scene view wholly under an opaque view): the scenes' own changes
     // cannot show then, only the views'. None when a scene showed.
     std::optional<uint64_t> shownFrameSignature(Window& window) const;
+    // The summary of the views as this compositor would draw them, a scene view counting
+    // as a view (its scene's own changes are not in it): the same value means the views
+    // around and over the scenes show the same picture.
+    std::optional<uint64_t> viewsSignature(Window& window) const;
     // Window points to framebuffer points (top-left origin): identity unless the
     // framebuffer is held turned, as a portrait GL view showing a landscape screen is.
     void setRootTransform(const AffineTransform& transform) { m_rootTransform = transform; }
+    // The part of the framebuffer the next frames draw (GL pixels from the bottom left),
+    // over the picture already there: whatever goes into the framebuffer is cut to it, the
+    // GL scene's drawing too (a scene view's viewport stays its whole frame). None: the whole
+    // framebuffer.
+    struct DrawnPart {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    void setDrawnPart(const std::optional<DrawnPart>& part)
+    {
+        m_damage.reset();
+        if (part)
+            m_damage = Clip { part->x, part->y, part->width, part->height };
+    }
     // Views wholly under an opaque view drawn after them are not drawn (the picture is the
     // same). Off: every view is drawn, to compare.
     void setSkipsCoveredViews(bool skips) { m_skipsCoveredViews = skips; }
@@ -149,6 +166,10 @@ private:
     void drawSubviews(View& view, const AffineTransform& toScreen, float opacity, const Clip* childClip);
     Clip pixelBox(const AffineTransform& toScreen, const Rect& bounds, const Clip* clip) const;
     void applyClip(const Clip* clip);
+    // `box` cut to the part of the frame drawn, when drawing into the frame.
+    Clip damagedBox(const Clip& box) const;
+    // The scissor on, at `box` cut to the part of the frame drawn.
+    void setScissorBox(const Clip& box);
     bool drawGroup(
         View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
     // `ring`: texels of the backing's transparent ring taken in around it (turned quads).
@@ -178,6 +199,8 @@ private:
     void restoreStencilTest();
     Offscreen* offscreenAt(size_t depth);
     void applyProjection();
+    // The framebuffer's size, the scale and the root transform, summed up.
+    uint64_t compositorStateSignature() const;
 
     uint32_t m_pixelWidth;
     uint32_t m_pixelHeight;
@@ -207,6 +230,7 @@ private:
     Clip m_scissor {}; // the scissor the GL state has, when known
     bool m_scissorOn = false;
     bool m_scissorKnown = false;
+    std::optional<Clip> m_damage; // the part of the frame drawn (none: all of it)
 };
 
 } // namespace platform

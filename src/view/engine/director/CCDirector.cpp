@@ -139,6 +139,7 @@ void CCDirector::setNextScene()
     }
     m_runningScene = next;
     m_nextScene = nullptr;
+    CCNode::noteSceneDrawingChanged();
     if (!runningIsTransition) {
         m_runningScene->onEnter();
         m_runningScene->onEnterTransitionDidFinish();

@@ -12,6 +12,8 @@
 #include "view/engine/director/EAGLViewHost.h"
 #include "view/engine/director/ES1Renderer.h"
 #include "view/engine/layers/CCScene.h"
+#include "view/engine/nodes/CCFrameDamage.h"
+#include "view/engine/nodes/CCNode.h"
 #include "view/engine/nodes/CCScheduler.h"
 #include "view/engine/support/CCGLHelpers.h"
 #include "view/engine/support/ccMacros.h"
@@ -20,6 +22,13 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+
+namespace {
+
+// The longest a window's frame goes without being drawn whole.
+constexpr double kWholeFrameInterval = 0.5;
+
+} // namespace
 
 CCDirectorIOS::CCDirectorIOS()
 {
@@ -82,9 +91,27 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
             didDrawScene();
         return;
     }
+    std::optional<FramePart> part;
+    if (shown) {
+        part = changedPart(*context, host.get(), now);
+        if (part && part->width == 0) {
+            // Nothing changed: the window keeps its picture, neither drawn nor swapped.
+            m_lastShownFrame = ShownFrame::Kept;
+            if (runsAfterDraw)
+                didDrawScene();
+            return;
+        }
+        m_lastShownFrame = part ? ShownFrame::Part : ShownFrame::Whole;
+        m_lastFramePart = part ? *part : FramePart {};
+        if (!part)
+            m_shownWholeAt = now;
+    } else if (intoWindow) {
+        // Drawn into the window's framebuffer unshown: it no longer holds the frame shown.
+        m_windowPictureKept = false;
+    }
     if (intoWindow) {
         // Straight into the window's own framebuffer, turned as the player holds the device.
-        // Every frame is drawn whole, so nothing rests on what a swap leaves in the buffer.
+        // A frame is drawn whole unless the window keeps the picture a swap shows.
         platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, 0);
         m_drawsIntoWindow = true;
         m_windowFramebufferSize = CGSizeMake(float(context->windowWidth()), float(context->windowHeight()));
@@ -93,12 +120,30 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
         platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
             target.multiSampling() ? target.renderer()->msaaFrameBuffer() : target.renderer()->defaultFrameBuffer());
     }
+    if (part) {
+        // Only the part that changed, over the picture the window kept: the clear (colour
+        // and depth) and every drawing into the window are cut to it.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(part->x, part->y, part->width, part->height);
+        if (host)
+            host->setDrawnPart(platform::Compositor::DrawnPart { part->x, part->y, part->width, part->height });
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (host) {
         host->composeFrame(*this);
-        host->noteFrameComposed(shown, now);
+        host->noteFrameComposed(shown, !part, now);
     } else {
         visitScene();
+    }
+    if (part) {
+        if (host)
+            host->setDrawnPart(std::nullopt);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    if (shown) {
+        // What the scene drew must be what it compared, for the next frame to be drawn in part.
+        Ref<CCScene> scene = m_runningScene;
+        m_windowPictureKept = !scene || scene->finishCollectedFrame(true);
     }
     if (runsAfterDraw)
         didDrawScene();
@@ -111,6 +156,56 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
     setProjection(m_projection);
     if (output == FrameOutput::Shown)
         context->swapWindow();
+}
+
+std::optional<CCDirectorIOS::FramePart> CCDirectorIOS::changedPart(EAGLContext& context, EAGLViewHost* host, double now)
+{
+    const auto width = int32_t(context.windowWidth()), height = int32_t(context.windowHeight());
+    if (!context.drawsIntoWindow() || !context.keepsWindowPicture()) {
+        m_windowPictureKept = false;
+        return std::nullopt;
+    }
+    CCFrameDamage damage;
+    // The comparing nodes compare every frame shown, so that what they compare with is
+    // the picture the window holds.
+    Ref<CCScene> scene = m_runningScene;
+    const bool placed = scene && !m_nextScene && !scene->isTransitionScene() && scene->collectFrameDamage(damage);
+    const uint64_t changes = CCNode::drawingChangeCount();
+    const uint64_t exposures = context.windowExposures();
+    // The views are compared with the frame shown last, and now and then the frame is
+    // drawn whole all the same (for what the views' summary does not see).
+    const bool viewsKept = host ? host->viewsShowTheLastFrameShown(now)
+                                : now - m_shownWholeAt < kWholeFrameInterval && now >= m_shownWholeAt;
+    if (!m_redrawsOnlyChanges || !placed || !m_windowPictureKept || changes != m_shownChanges
+        || exposures != m_shownExposures || !viewsKept
+        || (m_projection != kCCDirectorProjection2D && m_projection != kCCDirectorProjectionCustom))
+        damage.addWhole();
+    m_shownChanges = changes;
+    m_shownExposures = exposures;
+    if (damage.empty()) {
+        if (scene)
+            m_windowPictureKept = scene->finishCollectedFrame(false);
+        return FramePart {};
+    }
+    if (damage.whole())
+        return std::nullopt;
+    // A margin for what filtering and rounding reach past a polygon's box.
+    const CCFrameDamage::Pixels pixels = damage.pixels(width, height, 2);
+    if (pixels.width <= 0 || pixels.height <= 0) {
+        if (scene)
+            m_windowPictureKept = scene->finishCollectedFrame(false);
+        return FramePart {};
+    }
+    // Most of the frame: drawn whole (the same work, nothing kept to trust).
+    if (int64_t(pixels.width) * pixels.height * 2 > int64_t(width) * height)
+        return std::nullopt;
+    return FramePart { pixels.x, pixels.y, pixels.width, pixels.height };
+}
+
+void CCDirectorIOS::setRedrawsOnlyChanges(bool on)
+{
+    // The comparing nodes compare every frame shown either way: the picture kept stays good.
+    m_redrawsOnlyChanges = on;
 }
 
 bool CCDirectorIOS::redrawIntoWindow()
@@ -237,6 +332,7 @@ bool CCDirectorIOS::sceneFillsViewportOpaquely() const
 
 void CCDirectorIOS::setViewHost(const Ref<EAGLViewHost>& host)
 {
+    m_windowPictureKept = false;
     if (m_viewHost && m_viewHost != host)
         m_viewHost->purge();
     m_viewHost = host;
@@ -268,6 +364,7 @@ void CCDirectorIOS::setOpenGLView(const Ref<EAGLView>& view)
 {
     if (view.get() == m_openGLView.get())
         return;
+    m_windowPictureKept = false;
     CCDirector::setOpenGLView(view);
     m_winSizeInPixels = CGSizeMake(
         m_winSizeInPoints.width * g_ccContentScaleFactor, m_winSizeInPoints.height * g_ccContentScaleFactor);
@@ -314,6 +411,7 @@ void CCDirectorIOS::setProjection(int32_t projection)
 
 void CCDirectorIOS::reshapeProjection(CGSize)
 {
+    m_windowPictureKept = false;
     // The view's own size wins over the argument.
     m_winSizeInPoints = m_openGLView ? m_openGLView->bounds().size : CGSizeZero;
     m_winSizeInPixels = CGSizeMake(
@@ -351,6 +449,7 @@ void CCDirectorIOS::setDeviceOrientation(int32_t orientation)
     if (orientation == m_deviceOrientation)
         return;
     m_deviceOrientation = orientation;
+    m_windowPictureKept = false;
     // The status bar is hidden on this platform; there is nothing else to turn.
     if (orientation < kCCDeviceOrientationPortrait || orientation > kCCDeviceOrientationLandscapeRight)
         LLOG_INFO(LogGroup::Director, "Director: Unknown device orientation");
@@ -411,6 +510,7 @@ float CCDirectorIOS::contentScaleFactor() const
 
 void CCDirectorIOS::setContentScaleFactor(float factor)
 {
+    m_windowPictureKept = false;
     if (factor == g_ccContentScaleFactor)
         return;
     g_ccContentScaleFactor = factor;

@@ -8,6 +8,10 @@
 #include "platform/foundation/Error.h"
 #include "platform/gl/GLImage.h"
 
+#include <cstdint>
+#include <optional>
+
+class EAGLContext;
 class EAGLViewHost;
 
 namespace platform {
@@ -88,6 +92,21 @@ public:
     // projection lays the window onto the viewport as it stands.
     bool sceneFillsViewportOpaquely() const;
 
+    // In a window that keeps its picture across a swap, a frame is drawn only where it
+    // changed (the scene's comparing nodes place their changes; any other change of the
+    // scene or of the views draws it whole), over the picture kept, and not at all when
+    // nothing changed. Off: every frame is drawn whole (as headless).
+    bool redrawsOnlyChanges() const { return m_redrawsOnlyChanges; }
+    void setRedrawsOnlyChanges(bool on);
+    // The last frame shown in the window: drawn whole, only in part, or not at all (the
+    // picture kept); and the part drawn (GL pixels from the bottom left).
+    enum class ShownFrame { Whole, Part, Kept };
+    ShownFrame lastShownFrame() const { return m_lastShownFrame; }
+    struct FramePart {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    FramePart lastFramePart() const { return m_lastFramePart; }
+
     void end() override;
 
 protected:
@@ -125,6 +144,16 @@ private:
     bool m_drawsIntoWindow = false;
     CGSize m_windowFramebufferSize;
     float m_turnedProjection[16] = {}; // the projection as last turned for the window
+    // The part of the next frame shown in the window to draw: nothing (the picture kept),
+    // a part, or (none) the whole frame.
+    std::optional<FramePart> changedPart(EAGLContext& context, EAGLViewHost* host, double now);
+    bool m_redrawsOnlyChanges = true;
+    bool m_windowPictureKept = false; // the window holds the last frame shown, as compared
+    uint64_t m_shownChanges = 0; // the scene's change count when it was drawn
+    uint64_t m_shownExposures = 0;
+    double m_shownWholeAt = 0;
+    ShownFrame m_lastShownFrame = ShownFrame::Whole;
+    FramePart m_lastFramePart;
     // Degrees the frame going into the window is turned by (0 when it goes elsewhere).
     float windowTurn() const;
 };

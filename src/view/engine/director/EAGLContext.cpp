@@ -45,6 +45,8 @@ Ref<EAGLContext> EAGLContext::windowContext(platform::WindowSurface& surface)
     backend.swap = [&surface] { surface.swap(); };
     backend.width = uint32_t(std::max(surface.width(), 0));
     backend.height = uint32_t(std::max(surface.height(), 0));
+    backend.keepsPicture = surface.keepsPictureAfterSwap();
+    backend.exposures = [] { return platform::WindowSurface::exposures(); };
     return Ref<EAGLContext>::adopt(new EAGLContext(Ref<platform::GLContext>(surface.context()), std::move(backend)));
 }
 

@@ -26,6 +26,10 @@ public:
         std::function<bool()> makeCurrent;
         std::function<void()> swap;
         uint32_t width = 0, height = 0;
+        // The window's framebuffer still holds the picture shown after a swap.
+        bool keepsPicture = false;
+        // Counts the times the window was shown anew (its picture then lost).
+        std::function<uint64_t()> exposures;
     };
 
     // Creation
@@ -56,6 +60,10 @@ public:
     uint32_t windowWidth() const { return m_window.width; }
     uint32_t windowHeight() const { return m_window.height; }
     void swapWindow();
+    // The window's framebuffer holds the last frame shown after swapWindow: the next one
+    // may be drawn over it in part.
+    bool keepsWindowPicture() const { return m_window.keepsPicture; }
+    uint64_t windowExposures() const { return m_window.exposures ? m_window.exposures() : 0; }
     // A window's context that stops showing frames draws them as headless does (they
     // stay in the renderer's framebuffer): a benchmark compares the two in turns.
     void setShowsFrames(bool shows) { m_showsFrames = shows; }

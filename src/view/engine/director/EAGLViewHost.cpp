@@ -23,6 +23,21 @@ void EAGLViewHost::purge()
         m_compositor->purge();
     m_compositor = nullptr;
     m_shownSignature.reset();
+    m_shownViewsSignature.reset();
+}
+
+bool EAGLViewHost::viewsShowTheLastFrameShown(double now) const
+{
+    if (!m_compositor || !m_shownViewsSignature || now - m_shownWholeAt >= kUnchangedRedrawInterval
+        || now < m_shownWholeAt)
+        return false;
+    return m_compositor->viewsSignature(*m_window) == m_shownViewsSignature;
+}
+
+void EAGLViewHost::setDrawnPart(const std::optional<platform::Compositor::DrawnPart>& part)
+{
+    if (m_compositor)
+        m_compositor->setDrawnPart(part);
 }
 
 bool EAGLViewHost::showsTheLastFrameShown(double now) const
@@ -32,13 +47,18 @@ bool EAGLViewHost::showsTheLastFrameShown(double now) const
     return m_compositor->shownFrameSignature(*m_window) == m_shownSignature;
 }
 
-void EAGLViewHost::noteFrameComposed(bool shown, double now)
+void EAGLViewHost::noteFrameComposed(bool shown, bool whole, double now)
 {
     m_shownSignature.reset();
-    if (!shown || !m_compositor)
+    if (!shown || !m_compositor) {
+        m_shownViewsSignature.reset();
         return;
+    }
     m_shownSignature = m_compositor->shownFrameSignature(*m_window);
     m_shownAt = now;
+    m_shownViewsSignature = m_compositor->viewsSignature(*m_window);
+    if (whole)
+        m_shownWholeAt = now;
 }
 
 EAGLView* EAGLViewHost::frameView(const CCDirectorIOS& director) const

@@ -58,8 +58,15 @@ public:
     // view) and no view has changed since. Such a frame need not be drawn nor swapped. Now
     // and then one is drawn all the same, for what the views' summary does not see.
     bool showsTheLastFrameShown(double now) const;
-    // Called after each frame composed: `shown` when it went to the window's screen.
-    void noteFrameComposed(bool shown, double now);
+    // Called after each frame composed: `shown` when it went to the window's screen,
+    // `whole` when it was drawn whole (not only where it changed).
+    void noteFrameComposed(bool shown, bool whole, double now);
+    // Whether the views around and over the scene show what they showed in the last frame
+    // shown in the window, lately (not longer ago than a frame is kept unchanged): the frame
+    // needs drawing only where the scene changed.
+    bool viewsShowTheLastFrameShown(double now) const;
+    // The part of the window's framebuffer the next frame draws (none: all of it).
+    void setDrawnPart(const std::optional<platform::Compositor::DrawnPart>& part);
     // Drops the textures (the context is going away).
     void purge();
 
@@ -71,6 +78,8 @@ private:
     Ref<platform::Compositor> m_compositor;
     // The summary of the last frame shown in the window, and when it was drawn.
     std::optional<uint64_t> m_shownSignature;
+    std::optional<uint64_t> m_shownViewsSignature; // the views' summary, the scenes as views
+    double m_shownWholeAt = 0; // when a frame shown was last drawn whole
     double m_shownAt = 0;
     uint32_t m_pixelWidth = 0;
     uint32_t m_pixelHeight = 0;

@@ -46,6 +46,9 @@ platform::Expected<void> CCGrabber::grab(CCTexture2D& texture)
 void CCGrabber::beforeRender(CCTexture2D*)
 {
     m_oldFBO = grabberFramebufferBinding();
+    // The grid's picture is grabbed whole, also in a frame redrawn in part.
+    m_scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, m_fbo);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -54,4 +57,6 @@ void CCGrabber::beforeRender(CCTexture2D*)
 void CCGrabber::afterRender(CCTexture2D*)
 {
     platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
+    if (m_scissorWasOn)
+        glEnable(GL_SCISSOR_TEST);
 }

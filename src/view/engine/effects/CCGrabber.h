@@ -25,4 +25,5 @@ public:
 private:
     uint32_t m_fbo = 0;
     int32_t m_oldFBO = 0;
+    bool m_scissorWasOn = false;
 };

@@ -94,6 +94,7 @@ std::string CCGridBase::description() const
 
 void CCGridBase::setActive(bool active)
 {
+    CCNode::noteSceneDrawingChanged();
     m_active = active;
     if (active)
         return;
@@ -114,6 +115,8 @@ void CCGridBase::setIsTextureFlipped(bool flipped)
 
 void CCGridBase::beforeDraw()
 {
+    // A grid's picture moves every frame it is drawn: the next frame is drawn whole too.
+    CCNode::noteSceneDrawingChanged();
     set2DProjection();
     m_grabber->beforeRender(m_texture.get());
 }

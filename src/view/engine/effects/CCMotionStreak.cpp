@@ -27,6 +27,7 @@ bool CCMotionStreak::initWithFade_minSeg_image_width_length_color(
 
 void CCMotionStreak::update(ccTime delta)
 {
+    noteDrawingChanged();
     CGPoint location = convertToWorldSpace(CGPointZero);
     m_ribbon->setPosition(ccp(-location.x, -location.y));
     if (ccpDistance(m_lastLocation, location) > m_segThreshold) {

@@ -133,6 +133,7 @@ float CCRibbon::sideOfLine_l1_l2(CGPoint p, CGPoint l1, CGPoint l2)
 
 void CCRibbon::update(ccTime delta)
 {
+    noteDrawingChanged();
     m_curTime += delta;
     m_delta = delta;
 }

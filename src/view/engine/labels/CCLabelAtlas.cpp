@@ -35,6 +35,7 @@ bool CCLabelAtlas::initWithString_charMapFile_itemWidth_itemHeight_startCharMap(
 
 void CCLabelAtlas::setString(const std::string& string)
 {
+    noteDrawingChanged();
     // Beyond what 16-bit indices address the rest of the text is not shown.
     m_string = string.substr(0, kLabelAtlasMaxQuads);
     auto length = uint32_t(m_string.size());

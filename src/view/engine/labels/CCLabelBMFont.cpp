@@ -97,6 +97,7 @@ int32_t CCLabelBMFont::kerningAmountForFirst_second(uint16_t first, uint16_t sec
 
 void CCLabelBMFont::setString(const std::string& string)
 {
+    noteDrawingChanged();
     m_string = string;
     if (CCArray* children = this->children()) {
         for (uint32_t i = 0; i < children->count(); ++i)

@@ -68,6 +68,7 @@ bool CCLabelTTF::init()
 
 void CCLabelTTF::setString(const std::string& string)
 {
+    noteDrawingChanged();
     m_string = string;
     Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
     bool made = m_dimensions.width == 0 && m_dimensions.height == 0

@@ -54,6 +54,7 @@ void CCLayerColor::initWithColor(ccColor4B color)
 
 void CCLayerColor::setContentSize(CGSize size)
 {
+    noteDrawingChanged();
     float factor = CC_CONTENT_SCALE_FACTOR();
     float w = size.width * factor, h = size.height * factor;
     m_squareVertices[1] = { w, 0 };
@@ -91,6 +92,7 @@ void CCLayerColor::setOpacity(uint8_t opacity)
 
 void CCLayerColor::updateColor()
 {
+    noteDrawingChanged();
     for (ccColor4B& corner : m_squareColors)
         corner = ccc4(m_color.r, m_color.g, m_color.b, m_opacity);
 }

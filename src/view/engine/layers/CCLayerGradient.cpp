@@ -45,18 +45,21 @@ void CCLayerGradient::setEndOpacity(uint8_t opacity)
 
 void CCLayerGradient::setVector(CGPoint vector)
 {
+    noteDrawingChanged();
     m_vector = vector;
     updateColor();
 }
 
 void CCLayerGradient::setCompressedInterpolation(bool compressed)
 {
+    noteDrawingChanged();
     m_compressedInterpolation = compressed;
     updateColor();
 }
 
 void CCLayerGradient::updateColor()
 {
+    noteDrawingChanged();
     CCLayerColor::updateColor();
     float h = std::sqrt(m_vector.x * m_vector.x + m_vector.y * m_vector.y);
     if (h == 0)

@@ -4,6 +4,8 @@
 
 #include "view/engine/nodes/CCNode.h"
 
+class CCFrameDamage;
+
 class CCScene : public CCNode {
 public:
     CCScene();
@@ -17,4 +19,16 @@ public:
     // an opaque colour, so that nothing drawn under the scene can show. Only a scene
     // certain of it says yes.
     virtual bool fillsWindowOpaquely() { return false; }
+    // Before a frame shown in a window that keeps its last picture: adds to `damage` what
+    // the scene's nodes that compare their own drawing (batch pools) will draw differently
+    // from the frame shown last, and makes them ready to draw. Every other change of the
+    // scene is counted by the nodes' setters (CCNode::drawingChangeCount). Returns false
+    // when the scene cannot tell (the whole frame is drawn again).
+    bool collectFrameDamage(CCFrameDamage& damage) override;
+    // After such a frame was drawn: false when what the scene drew did not match what it
+    // collected (a node changed while the frame was drawn): the next frame is drawn whole.
+    bool finishCollectedFrame(bool drawn) override;
+
+private:
+    std::vector<Ref<CCNode>> m_collected; // this frame's comparing nodes
 };

@@ -41,6 +41,7 @@ bool CCAtlasNode::initWithTileFile_tileWidth_tileHeight_itemsToRender(
 
 void CCAtlasNode::updateAtlasValues()
 {
+    noteDrawingChanged();
     throw platform::NamedException("CCAtlasNode:Abstract", "updateAtlasValue not overriden");
 }
 
@@ -53,6 +54,7 @@ void CCAtlasNode::calculateMaxItems()
 
 void CCAtlasNode::updateBlendFunc()
 {
+    noteDrawingChanged();
     if (!texture() || !texture()->hasPremultipliedAlpha())
         m_blendFunc = { GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA };
 }
@@ -64,6 +66,7 @@ void CCAtlasNode::updateOpacityModifyRGB()
 
 void CCAtlasNode::setTexture(const Ref<CCTexture2D>& texture)
 {
+    noteDrawingChanged();
     m_textureAtlas->setTexture(texture);
     updateBlendFunc();
     updateOpacityModifyRGB();
@@ -71,6 +74,7 @@ void CCAtlasNode::setTexture(const Ref<CCTexture2D>& texture)
 
 void CCAtlasNode::setColor(ccColor3B color)
 {
+    noteDrawingChanged();
     m_color = m_colorUnmodified = color;
     if (m_opacityModifyRGB) {
         m_color.r = uint8_t(color.r * m_opacity / 255);
@@ -81,6 +85,7 @@ void CCAtlasNode::setColor(ccColor3B color)
 
 void CCAtlasNode::setOpacity(uint8_t opacity)
 {
+    noteDrawingChanged();
     m_opacity = opacity;
     if (m_opacityModifyRGB)
         setColor(m_colorUnmodified);

@@ -1,5 +1,7 @@
 #include "view/engine/nodes/CCCamera.h"
 
+#include "view/engine/nodes/CCNode.h"
+
 #include "platform/foundation/Format.h"
 #include "view/engine/support/CCGLHelpers.h"
 #include "view/engine/support/ccMacros.h"
@@ -36,6 +38,7 @@ void CCCamera::locate()
 
 void CCCamera::setEyeX_eyeY_eyeZ(float eyeX, float eyeY, float eyeZ)
 {
+    CCNode::noteSceneDrawingChanged();
     float f = CC_CONTENT_SCALE_FACTOR();
     m_eyeX = eyeX * f;
     m_eyeY = eyeY * f;
@@ -45,6 +48,7 @@ void CCCamera::setEyeX_eyeY_eyeZ(float eyeX, float eyeY, float eyeZ)
 
 void CCCamera::setCenterX_centerY_centerZ(float centerX, float centerY, float centerZ)
 {
+    CCNode::noteSceneDrawingChanged();
     float f = CC_CONTENT_SCALE_FACTOR();
     m_centerX = centerX * f;
     m_centerY = centerY * f;
@@ -54,6 +58,7 @@ void CCCamera::setCenterX_centerY_centerZ(float centerX, float centerY, float ce
 
 void CCCamera::setUpX_upY_upZ(float upX, float upY, float upZ)
 {
+    CCNode::noteSceneDrawingChanged();
     m_upX = upX;
     m_upY = upY;
     m_upZ = upZ;

@@ -9,12 +9,16 @@
 #include "view/engine/director/CCTouch.h"
 #include "view/engine/effects/CCGridBase.h"
 #include "view/engine/nodes/CCCamera.h"
+#include "view/engine/nodes/CCFrameDamage.h"
 #include "view/engine/nodes/CCScheduler.h"
 #include "view/engine/nodes/CCTimer.h"
 #include "view/engine/support/CCArray.h"
 #include "view/engine/support/CCGLHelpers.h"
 #include "view/engine/support/ccMacros.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <deque>
 #include <vector>
 
@@ -54,8 +58,21 @@ CCNode::CCNode()
     CGAffineToGL(CGAffineTransformIdentity, m_globalTransformGL);
 }
 
+namespace {
+
+// The running nodes that compare their descendants' drawing (main thread).
+std::vector<CCNode*>& comparingNodes()
+{
+    static std::vector<CCNode*> nodes;
+    return nodes;
+}
+
+} // namespace
+
 CCNode::~CCNode()
 {
+    if (m_isComparingListed)
+        std::erase(comparingNodes(), this);
     if (m_children) {
         for (platform::Object* child : *m_children)
             static_cast<CCNode*>(child)->m_parent = nullptr;
@@ -80,8 +97,46 @@ std::string CCNode::recursiveDescriptionWithLevel(uint32_t level) const
 
 // Geometry
 
-void CCNode::markTransformsDirty()
+namespace {
+
+std::atomic<uint64_t> s_drawingChanges { 0 };
+
+} // namespace
+
+void CCNode::noteDrawingChanged()
 {
+    if (!m_isOnStage)
+        return;
+    for (CCNode* up = m_parent; up; up = up->m_parent) {
+        if (up->comparesDescendantsDrawing()) {
+            up->descendantDrawingChanged();
+            return;
+        }
+    }
+    s_drawingChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t CCNode::drawingChangeCount()
+{
+    return s_drawingChanges.load(std::memory_order_relaxed);
+}
+
+void CCNode::noteSceneDrawingChanged()
+{
+    s_drawingChanges.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CCNode::setVisible(bool visible)
+{
+    if (visible != m_visible)
+        noteDrawingChanged();
+    m_visible = visible;
+}
+
+void CCNode::markTransformsDirty(bool changed)
+{
+    if (changed)
+        noteDrawingChanged();
     m_isTransformDirty = m_isInverseDirty = m_isTransformGLDirty = true;
     m_isLocalTransformDirty = m_isGlobalTransformDirty = true;
 }
@@ -100,20 +155,23 @@ CGPoint CCNode::pixelsToPoints(CGPoint p) const
 
 void CCNode::setRotation(float degrees)
 {
+    const bool changed = degrees != m_rotation;
     m_rotation = degrees;
-    markTransformsDirty();
+    markTransformsDirty(changed);
 }
 
 void CCNode::setScaleX(float scale)
 {
+    const bool changed = scale != m_scaleX;
     m_scaleX = scale;
-    markTransformsDirty();
+    markTransformsDirty(changed);
 }
 
 void CCNode::setScaleY(float scale)
 {
+    const bool changed = scale != m_scaleY;
     m_scaleY = scale;
-    markTransformsDirty();
+    markTransformsDirty(changed);
 }
 
 float CCNode::scale() const
@@ -124,34 +182,39 @@ float CCNode::scale() const
 
 void CCNode::setScale(float scale)
 {
+    const bool changed = scale != m_scaleX || scale != m_scaleY;
     m_scaleX = m_scaleY = scale;
-    markTransformsDirty();
+    markTransformsDirty(changed);
 }
 
 void CCNode::setSkewX(float degrees)
 {
+    const bool changed = degrees != m_skewX;
     m_skewX = degrees;
-    markTransformsDirty();
+    markTransformsDirty(changed);
 }
 
 void CCNode::setSkewY(float degrees)
 {
+    const bool changed = degrees != m_skewY;
     m_skewY = degrees;
-    markTransformsDirty();
+    markTransformsDirty(changed);
 }
 
 void CCNode::setPosition(CGPoint position)
 {
+    const bool changed = position != m_position;
     m_position = position;
     m_positionInPixels = pointsToPixels(position);
-    markTransformsDirty();
+    markTransformsDirty(changed);
 }
 
 void CCNode::setPositionInPixels(CGPoint position)
 {
+    const bool changed = position != m_positionInPixels;
     m_positionInPixels = position;
     m_position = pixelsToPoints(position);
-    markTransformsDirty();
+    markTransformsDirty(changed);
 }
 
 void CCNode::setAnchorPoint(CGPoint point)
@@ -200,6 +263,7 @@ float CCNode::vertexZ() const
 
 void CCNode::setVertexZ(float z)
 {
+    noteDrawingChanged();
     m_vertexZ = z * CC_CONTENT_SCALE_FACTOR();
 }
 
@@ -221,6 +285,7 @@ CGRect CCNode::boundingBox()
 
 void CCNode::setGrid(const Ref<CCGridBase>& grid)
 {
+    noteDrawingChanged();
     m_grid = grid;
 }
 
@@ -263,6 +328,7 @@ void CCNode::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag)
     child->setParent(this);
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     child->m_isGlobalTransformDirty = true; // it now stands in our space
+    noteDrawingChanged();
     if (m_isRunning) {
         child->onEnter();
         child->onEnterTransitionDidFinish();
@@ -272,6 +338,7 @@ void CCNode::addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag)
 void CCNode::reorderChild_z(const Ref<CCNode>& child, int32_t z)
 {
     QV_ASSERT(child, "Child must be non-nil");
+    noteDrawingChanged();
     m_isReorderChildDirty = true;
     child->setOrderOfArrival(s_globalOrderOfArrival++);
     child->_setZOrder(z);
@@ -288,6 +355,7 @@ void CCNode::detachChild_cleanup(CCNode* child, bool cleanup)
 {
     // The array may hold the child's last reference, and onExit/cleanup call out.
     Ref<CCNode> protect { *child };
+    noteDrawingChanged();
     if (m_isRunning)
         child->onExit();
     if (cleanup)
@@ -315,6 +383,8 @@ void CCNode::removeAllChildrenWithCleanup(bool cleanup)
     if (!m_children)
         return;
     Ref<CCArray> detached = m_children->copy();
+    if (detached->count() > 0)
+        noteDrawingChanged();
     for (platform::Object* object : *detached) {
         auto* child = static_cast<CCNode*>(object);
         if (m_isRunning)
@@ -466,9 +536,19 @@ void CCNode::transformAncestors()
 
 // Running state
 
+const std::vector<CCNode*>& CCNode::runningComparingNodes()
+{
+    return comparingNodes();
+}
+
 void CCNode::onEnter()
 {
     forEachChild(this, m_children.get(), [](CCNode& child) { child.onEnter(); });
+    if (!m_isComparingListed && comparesDescendantsDrawing()) {
+        comparingNodes().push_back(this);
+        m_isComparingListed = true;
+    }
+    m_isOnStage = true;
     resumeSchedulerAndActions();
     m_isRunning = true;
 }
@@ -480,6 +560,11 @@ void CCNode::onEnterTransitionDidFinish()
 
 void CCNode::onExit()
 {
+    if (m_isComparingListed) {
+        std::erase(comparingNodes(), this);
+        m_isComparingListed = false;
+    }
+    m_isOnStage = false;
     pauseSchedulerAndActions();
     m_isRunning = false;
     forEachChild(this, m_children.get(), [](CCNode& child) { child.onExit(); });
@@ -843,4 +928,58 @@ void CCNode::setDirtyRecursively(bool)
 void CCNode::applyTransform()
 {
     glMultMatrixf(m_globalTransformGL);
+}
+
+CCFramebufferPlacement CCFramebufferPlacement::current()
+{
+    GLfloat projection[16], modelView[16];
+    GLint viewport[4];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelView);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // clip = projection * modelView (column-major).
+    float m[16];
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += projection[k * 4 + row] * modelView[column * 4 + k];
+            m[column * 4 + row] = sum;
+        }
+    }
+    CCFramebufferPlacement placement;
+    // No perspective, and x and y not moved by z: a plain 2D placement.
+    const float epsilon = 1e-6f;
+    if (std::fabs(m[3]) > epsilon || std::fabs(m[7]) > epsilon || std::fabs(m[11]) > epsilon
+        || std::fabs(m[15] - 1) > epsilon || std::fabs(m[8]) > epsilon || std::fabs(m[9]) > epsilon)
+        return placement;
+    const float halfWidth = float(viewport[2]) / 2, halfHeight = float(viewport[3]) / 2;
+    placement.valid = true;
+    placement.a = m[0] * halfWidth;
+    placement.b = m[1] * halfHeight;
+    placement.c = m[4] * halfWidth;
+    placement.d = m[5] * halfHeight;
+    placement.tx = (m[12] + 1) * halfWidth + float(viewport[0]);
+    placement.ty = (m[13] + 1) * halfHeight + float(viewport[1]);
+    return placement;
+}
+
+void CCFramebufferPlacement::addBox(CCFrameDamage& damage, float x0, float y0, float x1, float y1) const
+{
+    if (!valid) {
+        damage.addWhole();
+        return;
+    }
+    const float xs[4] = { x0, x1, x0, x1 }, ys[4] = { y0, y0, y1, y1 };
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float x = a * xs[i] + c * ys[i] + tx, y = b * xs[i] + d * ys[i] + ty;
+        if (!std::isfinite(x) || !std::isfinite(y)) {
+            damage.addWhole();
+            return;
+        }
+        minX = i ? std::min(minX, x) : x, maxX = i ? std::max(maxX, x) : x;
+        minY = i ? std::min(minY, y) : y, maxY = i ? std::max(maxY, y) : y;
+    }
+    damage.addBox(minX, minY, maxX, maxY);
 }

@@ -19,11 +19,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CCAction;
 class CCArray;
 class CCCamera;
 class CCGridBase;
+class CCFrameDamage;
 
 // The tag of a node or action that has none.
 inline constexpr int32_t kCCNodeTagInvalid = -1;
@@ -71,7 +73,7 @@ public:
     float vertexZ() const;
     virtual void setVertexZ(float z);
     bool visible() const { return m_visible; }
-    virtual void setVisible(bool visible) { m_visible = visible; }
+    virtual void setVisible(bool visible);
     CGRect boundingBox();
     CGRect boundingBoxInPixels();
 
@@ -162,6 +164,31 @@ public:
     CGRect convertRectToNodeSpace(const CGRect& worldRect);
     CGRect convertRectToWorldSpace(const CGRect& nodeRect);
 
+    // What the scene draws changed through this node (its geometry, visibility, children,
+    // colour or picture): counted for the director, which draws a window's frame again only
+    // when something it shows changed. Nodes off the stage count nothing. A change under a
+    // node that compares what its descendants draw itself (a batch pool) is told to that
+    // node instead.
+    void noteDrawingChanged();
+    // Changes noted so far (any thread may read it).
+    static uint64_t drawingChangeCount();
+    // Counts a change of what the scene draws that no node's setter sees (a texture's
+    // pixels redrawn, a camera moved).
+    static void noteSceneDrawingChanged();
+    // Whether the node finds its descendants' changes itself, by comparing what it draws.
+    virtual bool comparesDescendantsDrawing() const { return false; }
+    // A descendant of such a node changed.
+    virtual void descendantDrawingChanged() { }
+    // Such a node, before a frame shown in a window that keeps its last picture: adds to
+    // `damage` what it will draw differently from the frame shown last and gets ready to
+    // draw it. False when it cannot tell.
+    virtual bool collectFrameDamage(CCFrameDamage&) { return false; }
+    // After that frame, drawn or (nothing having changed) not: whether it drew what it
+    // collected.
+    virtual bool finishCollectedFrame(bool /*drawn*/) { return true; }
+    // The running nodes that compare their descendants' drawing.
+    static const std::vector<CCNode*>& runningComparingNodes();
+
     // Flags word (bits are given meaning by the users; the engine only stores them)
     uint32_t flags() const { return m_flags; }
     // m_flags = flags | (m_flags & ~mask); the flags are not masked.
@@ -198,7 +225,8 @@ protected:
     Ref<CCGridBase> beginVisit();
     void endVisit(const Ref<CCGridBase>& drawingGrid);
     void setIsDrawable(bool drawable) { m_isDrawable = drawable; }
-    void markTransformsDirty();
+    // `changed`: the geometry did change (not merely set again), which is a change drawn.
+    void markTransformsDirty(bool changed = true);
     void detachChild_cleanup(CCNode* child, bool cleanup);
     void _setZOrder(int32_t z) { m_zOrder = z; }
     // The children-need-sorting mark (batch nodes and batch-drawn sprites keep it themselves).
@@ -246,6 +274,9 @@ private:
     bool m_isLocalTransformDirty : 1 = true;
     bool m_isGlobalTransformDirty : 1 = true;
     bool m_isDrawable : 1 = false;
+    // Between onEnter and onExit (whatever pauses its actions): its changes are drawn.
+    bool m_isOnStage : 1 = false;
+    bool m_isComparingListed : 1 = false; // in the running comparing nodes
 
     CGAffineTransform m_localTransform;
     CGAffineTransform m_globalTransform;

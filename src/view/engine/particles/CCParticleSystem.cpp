@@ -386,6 +386,7 @@ void CCParticleSystem::setTotalParticles(uint32_t total)
 
 void CCParticleSystem::update(ccTime dt)
 {
+    noteDrawingChanged();
     if (m_active && m_emissionRate != 0) {
         float rate = 1.0f / m_emissionRate;
         m_emitCounter += dt;

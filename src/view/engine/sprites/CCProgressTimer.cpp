@@ -67,6 +67,7 @@ void CCProgressTimer::initWithTexture(const Ref<CCTexture2D>& texture)
 
 void CCProgressTimer::setPercentage(float percentage)
 {
+    noteDrawingChanged();
     if (m_percentage == percentage)
         return;
     m_percentage = std::clamp(percentage, 0.0f, 100.0f);
@@ -75,6 +76,7 @@ void CCProgressTimer::setPercentage(float percentage)
 
 void CCProgressTimer::setType(int32_t type)
 {
+    noteDrawingChanged();
     if (type == m_type)
         return;
     m_vertexData.clear();
@@ -83,6 +85,7 @@ void CCProgressTimer::setType(int32_t type)
 
 void CCProgressTimer::setSprite(const Ref<CCSprite>& sprite)
 {
+    noteDrawingChanged();
     if (sprite == m_sprite)
         return;
     m_sprite = sprite;

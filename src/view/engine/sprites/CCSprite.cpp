@@ -223,6 +223,7 @@ std::string CCSprite::description() const
 
 void CCSprite::setTextureRectInPixels_rotated_untrimmedSize(const CGRect& rect, bool rotated, CGSize untrimmedSize)
 {
+    noteDrawingChanged();
     m_rectInPixels = rect;
     m_rect = CC_RECT_PIXELS_TO_POINTS(rect);
     m_rectRotated = rotated;
@@ -351,6 +352,7 @@ void CCSprite::setFlipX(bool flip)
 {
     if (flip == m_flipX)
         return;
+    noteDrawingChanged();
     m_flipX = flip;
     setTextureRectInPixels_rotated_untrimmedSize(m_rectInPixels, m_rectRotated, contentSizeInPixels());
 }
@@ -359,6 +361,7 @@ void CCSprite::setFlipY(bool flip)
 {
     if (flip == m_flipY)
         return;
+    noteDrawingChanged();
     m_flipY = flip;
     setTextureRectInPixels_rotated_untrimmedSize(m_rectInPixels, m_rectRotated, contentSizeInPixels());
 }
@@ -399,6 +402,7 @@ void CCSprite::setOpacityModifyRGB(bool modify)
 
 void CCSprite::updateColor()
 {
+    noteDrawingChanged();
     ccColor4B corner { m_color.r, m_color.g, m_color.b, m_opacity };
     m_quad.bl.colors = corner;
     m_quad.br.colors = corner;
@@ -416,6 +420,7 @@ void CCSprite::updateColor()
 
 void CCSprite::setTexture(const Ref<CCTexture2D>& texture)
 {
+    noteDrawingChanged();
     QV_ASSERT(
         !m_usesBatchNode, "CCSprite: setTexture doesn't work when the sprite is rendered using a CCSpriteBatchNode");
     m_texture = texture;

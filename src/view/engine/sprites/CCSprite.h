@@ -116,7 +116,11 @@ public:
     // Also picks the blend function and colour rule the texture's alpha needs.
     virtual void setTexture(const Ref<CCTexture2D>& texture);
     ccBlendFunc blendFunc() const { return m_blendFunc; }
-    void setBlendFunc(ccBlendFunc blendFunc) { m_blendFunc = blendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc)
+    {
+        noteDrawingChanged();
+        m_blendFunc = blendFunc;
+    }
 
     // Drawing
     void draw() override;

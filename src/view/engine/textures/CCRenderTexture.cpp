@@ -122,6 +122,9 @@ CGSize CCRenderTexture::displaySizeInPixels() const
 
 void CCRenderTexture::begin()
 {
+    // A frame redrawn only in part has the scissor on: the texture is drawn whole.
+    m_scissorWasOn = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
     glPushMatrix();
     CGSize t = m_texture->contentSizeInPixels();
     m_displaySize = displaySizeInPixels();
@@ -162,6 +165,10 @@ void CCRenderTexture::beginWithClear_g_b_a(float r, float g, float b, float a)
 void CCRenderTexture::end()
 {
     platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(m_oldFBO));
+    if (m_scissorWasOn)
+        glEnable(GL_SCISSOR_TEST);
+    // Whatever shows the texture shows another picture.
+    CCNode::noteSceneDrawingChanged();
     glPopMatrix();
     if (m_undoneTurn != 0) {
         glMatrixMode(GL_PROJECTION);

@@ -71,6 +71,7 @@ private:
 
     uint32_t m_fbo = 0;
     int32_t m_oldFBO = 0;
+    bool m_scissorWasOn = false;
     CCTexture2D* m_texture = nullptr; // held by the sprite
     Ref<CCSprite> m_sprite;
     TexturePixelFormat m_pixelFormat = kTexturePixelFormat_RGBA8888;

@@ -173,6 +173,7 @@ CCSprite* CCTMXLayer::tileAt(CGPoint pos)
 
 void CCTMXLayer::setTileGID_at(uint32_t gid, CGPoint pos)
 {
+    noteDrawingChanged();
     checkTilePosition(pos);
     uint32_t id = gid & kCCFlippedMask;
     QV_ASSERT(id == 0
@@ -201,6 +202,7 @@ void CCTMXLayer::setTileGID_at(uint32_t gid, CGPoint pos)
 
 void CCTMXLayer::removeTileAt(CGPoint pos)
 {
+    noteDrawingChanged();
     checkTilePosition(pos);
     uint32_t gid = tileGIDAt(pos);
     if (gid == 0)

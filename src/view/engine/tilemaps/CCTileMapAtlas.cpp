@@ -114,6 +114,7 @@ int64_t CCTileMapAtlas::atlasIndexAt(CGPoint position) const
 
 void CCTileMapAtlas::setTile_at(ccColor3B tile, CGPoint position)
 {
+    noteDrawingChanged();
     QV_ASSERT(m_tgaInfo, "tgaInfo must not be nil");
     QV_ASSERT(m_posToAtlasIndex, "posToAtlasIndex must not be nil");
     QV_ASSERT(position.x >= 0 && position.x < m_tgaInfo->width, "Invalid position.x");

@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 // Sort keys: bits 0-15 the collection order, bits 16-31 the whole depth offset by
 // 4096, then the mode's own fields.
@@ -265,8 +268,27 @@ void LGBatchPool::collectNode(CCNode* node, uint32_t& count)
 
 void LGBatchPool::visit()
 {
-    if (!visible() || !children() || children()->count() == 0)
+    const bool collected = m_collectedUndrawn;
+    m_collectedUndrawn = false;
+    if (!visible() || !children() || children()->count() == 0) {
+        // Drew nothing: what was collected had polygons only when the pool had children.
+        m_drewCollected = !collected || m_shown.empty();
+        m_prepared = false;
         return;
+    }
+    const bool ready = m_prepared && !m_changedSincePrepared;
+    if (!ready)
+        prepareBatches(nullptr);
+    m_prepared = false;
+    if (collected)
+        m_drewCollected = ready;
+    m_drawingCollected = collected;
+    transformAndDraw();
+    m_drawingCollected = false;
+}
+
+void LGBatchPool::prepareBatches(std::vector<LGShownPolygon>* shown)
+{
     sortAllChildren();
     uint32_t count = 0;
     updateChildrenWithTransform_block(
@@ -275,9 +297,145 @@ void LGBatchPool::visit()
     m_nodeCount = count;
     std::sort(m_nodeList.begin(), m_nodeList.begin() + count,
         [](const node_entry_t& a, const node_entry_t& b) { return a.sortKey < b.sortKey; });
+    m_recording = shown;
     updateBatchesWithCleanup(m_rebuildAtlas);
+    m_recording = nullptr;
     m_rebuildAtlas = false;
-    transformAndDraw();
+    // What the sprites noted while they wrote their polygons is in them.
+    m_changedSincePrepared = false;
+}
+
+namespace {
+
+uint64_t poolMix(uint64_t hash, uint64_t value)
+{
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    return hash * 0x100000001B3ull;
+}
+
+// What a polygon draws: its vertices (place, depth, colour, texture coordinates), its
+// triangles, its texture and the state its batch draws with.
+LGShownPolygon poolShownPolygon(const LGPolygonSprite& sprite, uint32_t textureName, const LGDrawingInfo& info)
+{
+    LGShownPolygon shown;
+    shown.sprite = &sprite;
+    const lgPolygonData& polygon = sprite.polygon();
+    uint64_t hash = poolMix(textureName, polygon.vertices.size());
+    const auto* words = reinterpret_cast<const uint32_t*>(polygon.vertices.data());
+    const size_t wordCount = polygon.vertices.size() * sizeof(ccV3F_C4B_T2F) / sizeof(uint32_t);
+    for (size_t i = 0; i + 1 < wordCount; i += 2)
+        hash = poolMix(hash, uint64_t(words[i]) | uint64_t(words[i + 1]) << 32);
+    if (wordCount % 2)
+        hash = poolMix(hash, words[wordCount - 1]);
+    for (uint16_t index : polygon.indices)
+        hash = poolMix(hash, index);
+    hash = poolMix(hash, uint64_t(info.blendSrc) << 32 | info.blendDst);
+    hash = poolMix(hash,
+        uint64_t(info.alphaTest) | uint64_t(info.depthTest) << 1 | uint64_t(info.blend) << 2
+            | uint64_t(info.opaque) << 3 | uint64_t(info.layer) << 8);
+    hash = poolMix(hash, std::hash<std::string> {}(info.shaderKey));
+    shown.hash = hash;
+    bool first = true;
+    for (const ccV3F_C4B_T2F& vertex : polygon.vertices) {
+        const float x = vertex.vertices.x, y = vertex.vertices.y;
+        if (first) {
+            shown.x0 = shown.x1 = x;
+            shown.y0 = shown.y1 = y;
+            first = false;
+            continue;
+        }
+        shown.x0 = std::min(shown.x0, x), shown.x1 = std::max(shown.x1, x);
+        shown.y0 = std::min(shown.y0, y), shown.y1 = std::max(shown.y1, y);
+    }
+    return shown;
+}
+
+} // namespace
+
+bool LGBatchPool::collectFrameDamage(CCFrameDamage& damage)
+{
+    std::vector<LGShownPolygon> now;
+    now.reserve(m_shown.size() + 16);
+    if (children() && children()->count() > 0)
+        prepareBatches(&now);
+    m_prepared = true;
+    m_collectedUndrawn = true;
+    m_drewCollected = true;
+    const bool known = m_shownRound != 0 && m_shownRound + 1 == damage.round && m_shownPlacement.valid;
+    m_collectedKnown = known;
+    m_shownRound = damage.round;
+    std::vector<LGShownPolygon> before = std::move(m_shown);
+    m_shown = std::move(now);
+    if (!known)
+        return false;
+    const std::vector<LGShownPolygon>& after = m_shown;
+    auto addBox = [&](const LGShownPolygon& polygon) {
+        m_shownPlacement.addBox(damage, polygon.x0, polygon.y0, polygon.x1, polygon.y1);
+    };
+    // Each polygon drawn now, matched with the one its sprite drew before.
+    std::unordered_map<const void*, uint32_t> beforeIndex;
+    beforeIndex.reserve(before.size());
+    for (uint32_t i = 0; i < before.size(); ++i)
+        beforeIndex.emplace(before[i].sprite, i);
+    std::vector<uint8_t> matchedBefore(before.size(), 0);
+    std::vector<int64_t> matchOf(after.size(), -1);
+    for (uint32_t i = 0; i < after.size(); ++i) {
+        auto found = beforeIndex.find(after[i].sprite);
+        if (found == beforeIndex.end() || matchedBefore[found->second]) {
+            addBox(after[i]); // come
+            continue;
+        }
+        const LGShownPolygon& old = before[found->second];
+        matchedBefore[found->second] = 1;
+        matchOf[i] = found->second;
+        if (old.hash != after[i].hash || old.x0 != after[i].x0 || old.y0 != after[i].y0 || old.x1 != after[i].x1
+            || old.y1 != after[i].y1) {
+            addBox(old);
+            addBox(after[i]);
+        }
+    }
+    for (uint32_t i = 0; i < before.size(); ++i) {
+        if (!matchedBefore[i])
+            addBox(before[i]); // gone
+    }
+    // The order: the longest run of matched polygons still in their old order keeps its
+    // pictures; every other matched one is drawn in another place among them.
+    std::vector<uint32_t> tails; // positions in `after` ending the best runs of each length
+    std::vector<int64_t> previous(after.size(), -1);
+    for (uint32_t i = 0; i < after.size(); ++i) {
+        if (matchOf[i] < 0)
+            continue;
+        auto at = std::lower_bound(tails.begin(), tails.end(), matchOf[i],
+            [&](uint32_t position, int64_t value) { return matchOf[position] < value; });
+        if (at != tails.begin())
+            previous[i] = *(at - 1);
+        if (at == tails.end())
+            tails.push_back(i);
+        else
+            *at = i;
+    }
+    std::vector<uint8_t> inOrder(after.size(), 0);
+    for (int64_t i = tails.empty() ? -1 : int64_t(tails.back()); i >= 0; i = previous[size_t(i)])
+        inOrder[size_t(i)] = 1;
+    for (uint32_t i = 0; i < after.size(); ++i) {
+        if (matchOf[i] >= 0 && !inOrder[i]) {
+            addBox(before[size_t(matchOf[i])]);
+            addBox(after[i]);
+        }
+    }
+    return true;
+}
+
+bool LGBatchPool::finishCollectedFrame(bool drawn)
+{
+    // Collected but never visited: the frame did not draw what was compared (a frame not
+    // drawn at all changed nothing, so the picture kept is the one compared).
+    const bool drew = drawn ? m_drewCollected && !m_collectedUndrawn : !m_changedSincePrepared;
+    m_collectedUndrawn = false;
+    m_prepared = false;
+    if (!drew)
+        m_shownRound = 0;
+    return drew;
 }
 
 void LGBatchPool::updateBatchesWithCleanup(bool cleanup)
@@ -320,6 +478,10 @@ void LGBatchPool::updateBatchesWithCleanup(bool cleanup)
         if (force)
             sprite->setAtlasIndex(slot);
         sprite->updateTextureAtlasAtIndex_vertexZ_force(slot, m_nodeList[i].depth, force);
+        if (m_recording && !sprite->shouldBeHidden())
+            m_recording->push_back(poolShownPolygon(*sprite, entry->textureName,
+                LGDrawingInfoIsNull(current->drawingInfo) ? LGDrawingInfoTable(kLGDrawingTagDefault)
+                                                          : current->drawingInfo));
         ++entry->handedOut;
     }
     m_batchCount = batchCount;
@@ -330,6 +492,13 @@ void LGBatchPool::transformAndDraw()
     GL.beginTracking();
     GL._glPushMatrix();
     transform();
+    if (m_drawingCollected) {
+        // Where the comparison placed this frame's changes must be where they are drawn.
+        const CCFramebufferPlacement placement = CCFramebufferPlacement::current();
+        if (m_collectedKnown && placement != m_shownPlacement)
+            m_drewCollected = false;
+        m_shownPlacement = placement;
+    }
     drawBatches();
     GL._glPopMatrix();
     GL.endTracking();

@@ -12,6 +12,7 @@
 // and depth with the depth and alpha tests off. Opaque sprites come first in
 // every mode, and equal depths keep the collection order.
 
+#include "view/engine/nodes/CCFrameDamage.h"
 #include "view/engine/nodes/CCNode.h"
 #include "view/world/render/LGDrawingInfo.h"
 
@@ -36,6 +37,14 @@ struct node_entry_t {
     uint8_t notOpaque = 0;
     float depth = 0; // z written into the vertices this frame
     int32_t wholeDepth = 0; // vertex z truncated, clamped to the key's range
+};
+
+// A polygon as a frame drew it: a summary of what it drew (vertices, texture, state) and
+// its box in the pool's space. The sprite is only compared, never reached.
+struct LGShownPolygon {
+    const void* sprite = nullptr;
+    uint64_t hash = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 
 using LGSortKeyFunction = void (*)(const node_entry_t* entry, uint64_t* sortKey);
@@ -109,6 +118,15 @@ public:
 
     // Drawing
     void visit() override;
+    // Redrawing only what changed: prepares the frame's batches now (the visit that follows
+    // only draws them, unless something under the pool changed since) and adds the
+    // framebuffer boxes of the polygons it draws differently from the frame shown last:
+    // moved, changed, come, gone or drawn in another order among the others. False when
+    // it cannot place them (not drawn in the frame before, or not under a 2D projection).
+    bool comparesDescendantsDrawing() const override { return true; }
+    void descendantDrawingChanged() override { m_changedSincePrepared = true; }
+    bool collectFrameDamage(CCFrameDamage& damage) override;
+    bool finishCollectedFrame(bool drawn) override;
     void updateBatchesWithCleanup(bool cleanup);
     void transformAndDraw() override;
     void drawBatches();
@@ -119,9 +137,17 @@ public:
 
     // Settings
     ccBlendFunc blendFunc() const { return m_blendFunc; }
-    void setBlendFunc(ccBlendFunc blendFunc) { m_blendFunc = blendFunc; }
+    void setBlendFunc(ccBlendFunc blendFunc)
+    {
+        noteDrawingChanged();
+        m_blendFunc = blendFunc;
+    }
     LGAlphaFunc alphaFunc() const { return m_alphaFunc; }
-    void setAlphaFunc(LGAlphaFunc alphaFunc) { m_alphaFunc = alphaFunc; }
+    void setAlphaFunc(LGAlphaFunc alphaFunc)
+    {
+        noteDrawingChanged();
+        m_alphaFunc = alphaFunc;
+    }
     bool cullingEnabled() const { return m_cullingEnabled; }
     void setCullingEnabled(bool enabled) { m_cullingEnabled = enabled; }
     const BatchWillDrawBlock& batchWillDrawBlock() const { return m_batchWillDrawBlock; }
@@ -137,6 +163,22 @@ public:
 
 private:
     void collectNode(CCNode* node, uint32_t& count);
+    // Collects, sorts and writes the frame's polygons into the atlases (`shown`: recording
+    // each drawn polygon for the comparison).
+    void prepareBatches(std::vector<LGShownPolygon>* shown);
+
+    // What the frame shown last drew, in drawing order, and where the pool's space lay on
+    // the framebuffer then.
+    std::vector<LGShownPolygon> m_shown;
+    CCFramebufferPlacement m_shownPlacement;
+    uint64_t m_shownRound = 0;
+    bool m_prepared = false; // the batches are ready for the next visit
+    bool m_changedSincePrepared = false;
+    bool m_collectedUndrawn = false; // collected, not yet drawn
+    bool m_drewCollected = true;
+    bool m_drawingCollected = false; // the visit draws what was collected
+    bool m_collectedKnown = false; // the last collection placed its changes
+    std::vector<LGShownPolygon>* m_recording = nullptr;
 
     std::unordered_map<uint32_t, std::unique_ptr<texture_atlas>> m_textureAtlasMap;
     std::vector<node_entry_t> m_nodeList;

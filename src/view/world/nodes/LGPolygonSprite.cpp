@@ -82,6 +82,7 @@ void LGPolygonSprite::initPolygon()
 
 void LGPolygonSprite::setShape(const Ref<LGShape>& shape)
 {
+    noteDrawingChanged();
     if (shape.get() == m_shape.get())
         return;
     m_shape = shape;
@@ -94,6 +95,7 @@ void LGPolygonSprite::setShape(const Ref<LGShape>& shape)
 
 void LGPolygonSprite::setVertexRect(const CGRect& rect)
 {
+    noteDrawingChanged();
     m_rect = rect;
     m_rectInPixels = CC_RECT_POINTS_TO_PIXELS(rect);
 }
@@ -140,6 +142,7 @@ void LGPolygonSprite::setTextureRect_rotated_untrimmedSize(const CGRect& rect, b
 
 void LGPolygonSprite::setTextureCoords(const CGRect& rect)
 {
+    noteDrawingChanged();
     if (!m_shape)
         return;
     CCTexture2D* texture = m_polygonAtlas ? m_polygonAtlas->texture() : m_texture.get();
@@ -358,6 +361,7 @@ void LGPolygonSprite::reorderChild_z(const Ref<CCNode>& child, int32_t z)
 
 void LGPolygonSprite::setColorTransform(const LGColorTransform& transform)
 {
+    noteDrawingChanged();
     m_colorTransformUnmodified = transform;
     m_colorUnmodified = { transform.colors.r, transform.colors.g, transform.colors.b };
     ccColor4B c = transform.colors;
@@ -403,6 +407,7 @@ void LGPolygonSprite::setOpacityModifyRGB(bool modify)
 
 void LGPolygonSprite::updateColor()
 {
+    noteDrawingChanged();
     lgPolygonSetVertexColorTransform(m_polygon, m_colorTransform);
     m_dirty = true;
 }

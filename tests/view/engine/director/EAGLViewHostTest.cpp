@@ -11,6 +11,7 @@
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/director/EAGLViewHost.h"
 #include "view/engine/layers/CCLayerColor.h"
+#include "view/engine/support/CCArray.h"
 #include "view/engine/textures/CCRenderTexture.h"
 
 #include <cstdlib>
@@ -289,14 +290,20 @@ TEST_F(Engine_EAGLViewHostInWindow, AnUnchangedScreenOverTheWholeSceneIsNotDrawn
         EXPECT_TRUE(same(shownAt(uint32_t(change.at.x), uint32_t(change.at.y)), change.shows));
     }
 
-    // With the scene showing again, every frame is drawn.
+    // With the scene showing again, every frame in which the scene changes is drawn; one
+    // in which nothing changed keeps the picture shown.
     panel->setFrame(platform::Rect::make(0, 0, 240, 320));
     runRefreshes(2);
+    auto* ground = static_cast<CCLayerColor*>(director.runningScene()->children()->objectAtIndex(0));
     for (int frame = 0; frame < 3; ++frame) {
         paintBlack();
+        ground->setColor(ccc3(255, 0, 0));
         runRefreshes(1);
         EXPECT_TRUE(same(shownAt(900, 300), red)) << frame;
     }
+    paintBlack();
+    runRefreshes(1);
+    EXPECT_TRUE(same(shownAt(900, 300), black)) << "nothing changed: not drawn";
 }
 
 // While the director is paused the scene stands still but the window's views go on (a
