@@ -99,7 +99,7 @@ TEST_F(Controls_StandardViews, AnImageViewFlipsItsFramesOnTheClockAndStopsAfterI
 
 // A spinner turns only where it can be seen: taken off the window, or under a hidden view,
 // it keeps its step and wakes nothing, and turns on when it shows again.
-TEST_F(Controls_StandardViews, ASpinnerOutOfSightStandsStill)
+TEST_F(Controls_StandardViews, ASpinnerOrAnEndlessAnimationOutOfSightStandsStill)
 {
     auto panel = makeRef<View>(Rect::make(0, 0, 100, 100));
     auto spinner = makeRef<ActivityIndicatorView>(ActivityIndicatorViewStyle::White);
@@ -131,6 +131,25 @@ TEST_F(Controls_StandardViews, ASpinnerOutOfSightStandsStill)
     EXPECT_NE(spinner->spokeStep(), step);
 
     spinner->stopAnimating();
+    EXPECT_EQ(RunLoop::main().timerCount(), timersBefore);
+
+    // An endless frame animation waits off the window the same way; its frame is kept.
+    auto flipper = makeRef<ImageView>(solidImage(9));
+    flipper->setAnimationImages({ solidImage(1), solidImage(2), solidImage(3) });
+    flipper->setAnimationDuration(0.3);
+    panel->addSubview(*flipper);
+    flipper->startAnimating();
+    runFor(0.15);
+    EXPECT_EQ(flipper->animationFrameIndex(), 1u);
+    panel->removeFromSuperview();
+    EXPECT_EQ(RunLoop::main().timerCount(), timersBefore);
+    runFor(0.5);
+    EXPECT_TRUE(flipper->isAnimating());
+    EXPECT_EQ(flipper->animationFrameIndex(), 1u);
+    window->addSubview(*panel);
+    runFor(0.1);
+    EXPECT_EQ(flipper->animationFrameIndex(), 2u);
+    flipper->stopAnimating();
     EXPECT_EQ(RunLoop::main().timerCount(), timersBefore);
 }
 
