@@ -67,24 +67,59 @@ void ActivityIndicatorView::setHidesWhenStopped(bool hides)
 
 void ActivityIndicatorView::startAnimating()
 {
+    m_animating = true;
     setHidden(false);
-    if (m_timer)
-        return;
-    m_timer = RunLoop::main().scheduleRepeating(1.0 / kSpinnerSpokes, *this, &ActivityIndicatorView::turn);
+    updateTurning();
 }
 
 void ActivityIndicatorView::stopAnimating()
 {
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer = nullptr;
-    }
+    m_animating = false;
+    updateTurning();
     if (m_hidesWhenStopped)
         setHidden(true);
 }
 
+void ActivityIndicatorView::setHidden(bool hidden)
+{
+    View::setHidden(hidden);
+    updateTurning();
+}
+
+void ActivityIndicatorView::didMoveToWindow()
+{
+    View::didMoveToWindow();
+    updateTurning();
+}
+
+bool ActivityIndicatorView::showsInWindow() const
+{
+    if (!window())
+        return false;
+    for (const View* view = this; view; view = view->superview())
+        if (view->isHidden())
+            return false;
+    return true;
+}
+
+void ActivityIndicatorView::updateTurning()
+{
+    // A spinner left animating on a screen that went away (or under a hidden one) would
+    // otherwise wake the game twelve times a second and mark itself for drawing.
+    const bool turning = m_animating && window() && !isHidden();
+    if (turning && !m_timer) {
+        m_timer = RunLoop::main().scheduleRepeating(1.0 / kSpinnerSpokes, *this, &ActivityIndicatorView::turn);
+    } else if (!turning && m_timer) {
+        m_timer->invalidate();
+        m_timer = nullptr;
+    }
+}
+
 void ActivityIndicatorView::turn()
 {
+    // Hidden with a view it lies in: it waits, unchanged, until it shows again.
+    if (!showsInWindow())
+        return;
     m_step = (m_step + 1) % kSpinnerSpokes;
     setNeedsDisplay();
 }

@@ -27,18 +27,24 @@ public:
 
     void startAnimating();
     void stopAnimating();
-    bool isAnimating() const { return m_timer != nullptr; }
+    bool isAnimating() const { return m_animating; }
     int32_t spokeStep() const { return m_step; }
 
     Size sizeThatFits(Size size) const override;
     void drawRect(const Rect& rect) override;
+    void setHidden(bool hidden) override;
+    void didMoveToWindow() override;
 
 private:
     void turn();
+    // The spokes turn only where they can be seen: animating, in a window and not hidden.
+    void updateTurning();
+    bool showsInWindow() const;
 
     ActivityIndicatorViewStyle m_style = ActivityIndicatorViewStyle::White;
     bool m_hidesWhenStopped = true;
     Ref<Timer> m_timer;
+    bool m_animating = false;
     int32_t m_step = 0;
 };
 

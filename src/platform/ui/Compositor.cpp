@@ -997,12 +997,16 @@ void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Back
             x1 = std::min<int64_t>(int64_t(seen.x1) + more, w);
             y1 = std::min<int64_t>(int64_t(seen.y1) + more, h);
         }
+        // A turned quad reaches half its ring out: filtered, a pixel there still samples
+        // only the ring's transparent texels, never the slot beside it in the atlas (a
+        // moving arrow showed the edge of its neighbour as a thin line along its box).
+        const float reach = ring > 0 ? 0.5f * float(ring) : 0;
+        const float fx0 = float(x0) + reach, fy0 = float(y0) + reach;
+        const float fx1 = float(x1) - reach, fy1 = float(y1) - reach;
         float sx = rect.size.width / float(w), sy = rect.size.height / float(h);
-        Rect drawn = Rect::make(
-            rect.origin.x + float(x0) * sx, rect.origin.y + float(y0) * sy, float(x1 - x0) * sx, float(y1 - y0) * sy);
-        const float uv[4]
-            = { (float(slot.x) + float(x0)) / float(page.width), (float(slot.y) + float(y0)) / float(page.height),
-                  (float(slot.x) + float(x1)) / float(page.width), (float(slot.y) + float(y1)) / float(page.height) };
+        Rect drawn = Rect::make(rect.origin.x + fx0 * sx, rect.origin.y + fy0 * sy, (fx1 - fx0) * sx, (fy1 - fy0) * sy);
+        const float uv[4] = { (float(slot.x) + fx0) / float(page.width), (float(slot.y) + fy0) / float(page.height),
+            (float(slot.x) + fx1) / float(page.width), (float(slot.y) + fy1) / float(page.height) };
         const float rgba[4] = { opacity, opacity, opacity, opacity };
         queueQuad(t, drawn, slot.page, uv, rgba, !oneToOne);
     } else {

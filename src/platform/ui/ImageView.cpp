@@ -61,7 +61,7 @@ void ImageView::setHighlighted(bool highlighted)
 
 Ref<Image> ImageView::displayedImage() const
 {
-    if (m_timer && m_frameIndex < m_animationImages.size())
+    if (m_animating && m_frameIndex < m_animationImages.size())
         return m_animationImages[m_frameIndex];
     if (m_highlighted && m_highlightedImage)
         return m_highlightedImage;
@@ -95,22 +95,42 @@ double ImageView::frameInterval() const
 
 void ImageView::startAnimating()
 {
-    if (m_animationImages.empty() || m_timer)
+    if (m_animationImages.empty() || m_animating)
         return;
+    m_animating = true;
     m_frameIndex = 0;
     m_framesShown = 1;
-    m_timer = RunLoop::main().scheduleRepeating(frameInterval(), *this, &ImageView::showNextFrame);
+    updateFlipping();
     setNeedsDisplay();
 }
 
 void ImageView::stopAnimating()
 {
-    if (!m_timer)
+    if (!m_animating)
         return;
-    m_timer->invalidate();
-    m_timer = nullptr;
+    m_animating = false;
+    updateFlipping();
     m_frameIndex = 0;
     setNeedsDisplay();
+}
+
+void ImageView::didMoveToWindow()
+{
+    View::didMoveToWindow();
+    updateFlipping();
+}
+
+void ImageView::updateFlipping()
+{
+    // An endless animation left running on a screen that went away would otherwise wake
+    // the game at every frame of it for nothing to see.
+    const bool flipping = m_animating && (window() || m_animationRepeatCount > 0);
+    if (flipping && !m_timer) {
+        m_timer = RunLoop::main().scheduleRepeating(frameInterval(), *this, &ImageView::showNextFrame);
+    } else if (!flipping && m_timer) {
+        m_timer->invalidate();
+        m_timer = nullptr;
+    }
 }
 
 void ImageView::showNextFrame()

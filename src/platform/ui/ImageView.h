@@ -40,7 +40,7 @@ public:
     void setAnimationRepeatCount(int32_t count) { m_animationRepeatCount = std::max(count, 0); }
     void startAnimating();
     void stopAnimating();
-    bool isAnimating() const { return m_timer != nullptr; }
+    bool isAnimating() const { return m_animating; }
     size_t animationFrameIndex() const { return m_frameIndex; }
 
     // The image's size in points; none when there is no image.
@@ -49,9 +49,14 @@ public:
     // Not clipping, an image larger than the view (centred, say) shows past its edges.
     Rect drawingBounds() const override;
 
+    void didMoveToWindow() override;
+
 private:
     void showNextFrame();
     double frameInterval() const;
+    // An endless animation flips its frames only while the view is in a window; one with
+    // a number of repeats runs on its clock wherever it is, so that it ends on time.
+    void updateFlipping();
 
     Ref<Image> m_image;
     Ref<Image> m_highlightedImage;
@@ -60,6 +65,7 @@ private:
     double m_animationDuration = 0;
     int32_t m_animationRepeatCount = 0;
     Ref<Timer> m_timer;
+    bool m_animating = false;
     size_t m_frameIndex = 0;
     int64_t m_framesShown = 0;
 };

@@ -798,6 +798,41 @@ TEST_F(CompositorTest, TurnedViewsHaveSmoothEdges)
     EXPECT_TRUE(pixelNear(frame, 3, 3, { 0, 0, 0, 255 }));
 }
 
+// Fills its bounds but a transparent margin of 3 points (as an arrow's picture does).
+class InsetView : public View {
+public:
+    using View::View;
+    void drawRect(const Rect&) override
+    {
+        GraphicsContext* context = currentGraphicsContext();
+        ASSERT_NE(context, nullptr);
+        context->setFillColor({ 0, 1, 0, 1 });
+        context->fillRect(Rect::make(3, 3, bounds().size.width - 6, bounds().size.height - 6));
+    }
+};
+
+// A view turned a quarter and moving between pixels (a bouncing arrow) shows nothing of
+// the backing beside it in the atlas: its edges sample its own transparent ring only, also
+// when its neighbour's ring repeats that neighbour's white edge.
+TEST_F(CompositorTest, ATurnedViewBetweenPixelsShowsNothingOfItsAtlasNeighbour)
+{
+    auto neighbour = makeRef<ShadeView>(Rect::make(2, 2, 20, 20), kWhiteColor);
+    neighbour->setTransform(AffineTransform::scale(1.5f, 1.5f));
+    window->addSubview(*neighbour);
+    auto arrow = makeRef<InsetView>(Rect::make(0, 0, 20, 30));
+    window->addSubview(*arrow);
+    for (float phase : { 0.1f, 0.25f, 0.4f, 0.5f, 0.6f, 0.75f, 0.9f }) {
+        arrow->setTransform(AffineTransform::rotation(-std::numbers::pi_v<float> / 2));
+        arrow->setCenter({ 60 + phase, 60 + phase });
+        GLImage frame = render();
+        int light = 0;
+        for (uint32_t y = 35; y < 85; ++y)
+            for (uint32_t x = 35; x < 85; ++x)
+                light += frame.pixelAt(x, y).r > 8;
+        EXPECT_EQ(light, 0) << "at " << phase << " of a pixel";
+    }
+}
+
 // A scaled view samples its edge pixels as if clamped there (its ring repeats them), so
 // its edges stay its own colour; turned again, its edges fade over the ring once more.
 TEST_F(CompositorTest, ScaledViewsKeepTheirEdgePixels)

@@ -88,12 +88,69 @@ TEST_F(Controls_StandardViews, AnImageViewFlipsItsFramesOnTheClockAndStopsAfterI
     auto spinner = makeRef<ActivityIndicatorView>(ActivityIndicatorViewStyle::WhiteLarge);
     EXPECT_EQ(spinner->bounds().size, (Size { 37, 37 }));
     EXPECT_TRUE(spinner->isHidden());
+    window->addSubview(*spinner);
     spinner->startAnimating();
     runFor(0.5);
     EXPECT_FALSE(spinner->isHidden());
     EXPECT_EQ(spinner->spokeStep(), 6);
     spinner->stopAnimating();
     EXPECT_TRUE(spinner->isHidden());
+}
+
+// A spinner turns only where it can be seen: taken off the window, or under a hidden view,
+// it keeps its step and wakes nothing, and turns on when it shows again.
+TEST_F(Controls_StandardViews, ASpinnerOrAnEndlessAnimationOutOfSightStandsStill)
+{
+    auto panel = makeRef<View>(Rect::make(0, 0, 100, 100));
+    auto spinner = makeRef<ActivityIndicatorView>(ActivityIndicatorViewStyle::White);
+    panel->addSubview(*spinner);
+    window->addSubview(*panel);
+    const size_t timersBefore = RunLoop::main().timerCount();
+    spinner->startAnimating();
+    EXPECT_EQ(RunLoop::main().timerCount(), timersBefore + 1);
+    runFor(0.25);
+    EXPECT_EQ(spinner->spokeStep(), 3);
+
+    panel->removeFromSuperview();
+    EXPECT_TRUE(spinner->isAnimating()) << "still animating, as the screen asked";
+    EXPECT_EQ(RunLoop::main().timerCount(), timersBefore) << "no timer while off the window";
+    runFor(0.5);
+    EXPECT_EQ(spinner->spokeStep(), 3);
+
+    window->addSubview(*panel);
+    runFor(0.25);
+    EXPECT_EQ(spinner->spokeStep(), 6);
+
+    // Under a hidden panel: the step kept, so nothing changes for the frame to draw.
+    panel->setHidden(true);
+    const int32_t step = spinner->spokeStep();
+    runFor(0.5);
+    EXPECT_EQ(spinner->spokeStep(), step);
+    panel->setHidden(false);
+    runFor(0.25);
+    EXPECT_NE(spinner->spokeStep(), step);
+
+    spinner->stopAnimating();
+    EXPECT_EQ(RunLoop::main().timerCount(), timersBefore);
+
+    // An endless frame animation waits off the window the same way; its frame is kept.
+    auto flipper = makeRef<ImageView>(solidImage(9));
+    flipper->setAnimationImages({ solidImage(1), solidImage(2), solidImage(3) });
+    flipper->setAnimationDuration(0.3);
+    panel->addSubview(*flipper);
+    flipper->startAnimating();
+    runFor(0.15);
+    EXPECT_EQ(flipper->animationFrameIndex(), 1u);
+    panel->removeFromSuperview();
+    EXPECT_EQ(RunLoop::main().timerCount(), timersBefore);
+    runFor(0.5);
+    EXPECT_TRUE(flipper->isAnimating());
+    EXPECT_EQ(flipper->animationFrameIndex(), 1u);
+    window->addSubview(*panel);
+    runFor(0.1);
+    EXPECT_EQ(flipper->animationFrameIndex(), 2u);
+    flipper->stopAnimating();
+    EXPECT_EQ(RunLoop::main().timerCount(), timersBefore);
 }
 
 TEST_F(Controls_StandardViews, ALabelMeasuresItsLinesAndShrinksToItsMinimumFont)

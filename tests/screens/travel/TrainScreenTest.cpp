@@ -108,6 +108,8 @@ protected:
             { "tutorial.hurry.button.free", "FREE" },
             { "CourierMissionDef.mission_beach.destination_name", "the Beach" },
             { "travel.activePet.mission.time", "{time}" },
+            { "outOfMoney.alert.title", "Out of coins!" },
+            { "outOfMoney.alert.title.hard_currency", "Out of carrots!" },
         }));
         LGameTimer::sharedTimer()->startTimer();
     }
@@ -534,7 +536,10 @@ TEST_F(TrainScreenTest, HurryingIsFreeOnlyWhileTheTutorialSaysSo)
     state().buttonClicked(*cell);
     EXPECT_EQ(cell->currentState(), QVTrackStateMissionInProgress) << "out of money: not hurried";
     ASSERT_FALSE(screen->menuStackVcArray().empty());
-    EXPECT_TRUE(dynamic_cast<QVAlertViewVC*>(screen->menuStackVcArray().back().get())) << "the out-of-money alert";
+    auto* alert = dynamic_cast<QVAlertViewVC*>(screen->menuStackVcArray().back().get());
+    ASSERT_TRUE(alert) << "the out-of-money alert";
+    // The hurry is paid in carrots: the alert names them, not coins.
+    EXPECT_EQ(alert->config()->headerText, std::optional<std::string>("Out of carrots!"));
 }
 
 // The tutorial hears that a trip is back, so that its hurry hint does not outstay it:

@@ -411,7 +411,9 @@ bool QVBuildingDetailViewController::tryPurchase(LStoreObject& object)
         object.purchaseWithContext(context);
         return true;
     }
-    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney(object.price()->currencyIdentifier());
+    Ref<LStoreAmount> price = object.price();
+    Ref<QVAlertViewVC> alert
+        = QVAlertViewVC::configureForOutOfMoney(price ? price->currencyIdentifier() : std::string());
     Weak<QVBuildingDetailViewController> weakSelf(this);
     alert->setOkClickedBlock([weakSelf] {
         if (Ref<QVBuildingDetailViewController> self = weakSelf.lock())

@@ -293,7 +293,7 @@ void QVTutorialDialog::placeOnScreen(const Rect& onScreen)
     setSubtreeContentsScale(m_scale);
 }
 
-void QVTutorialDialog::placeClearOf(const Rect& target, const Rect& screen)
+void QVTutorialDialog::placeClearOf(const Rect& target, const Rect& screen, const std::vector<Rect>& controls)
 {
     // Close enough to read as pointing at the target.
     constexpr float kNear = 60;
@@ -318,15 +318,23 @@ void QVTutorialDialog::placeClearOf(const Rect& target, const Rect& screen)
     // The clear place nearest the target; failing any, the one in the screen that hides
     // least of it.
     const Rect* best = nullptr;
-    float bestDistance = 0;
-    for (const Rect& place : candidates) {
-        if (!isInside(place, screen) || place.intersects(target))
-            continue;
-        const float distance = std::hypot(place.minX() + w / 2 - midX, place.minY() + h / 2 - midY);
-        if (!best || distance < bestDistance) {
-            best = &place;
-            bestDistance = distance;
+    for (bool keepOffControls : { true, false }) {
+        float bestDistance = 0;
+        for (const Rect& place : candidates) {
+            if (!isInside(place, screen) || place.intersects(target))
+                continue;
+            if (keepOffControls && std::any_of(controls.begin(), controls.end(), [&](const Rect& control) {
+                    return !control.isEmpty() && place.intersects(control);
+                }))
+                continue;
+            const float distance = std::hypot(place.minX() + w / 2 - midX, place.minY() + h / 2 - midY);
+            if (!best || distance < bestDistance) {
+                best = &place;
+                bestDistance = distance;
+            }
         }
+        if (best)
+            break;
     }
     if (best) {
         placeOnScreen(*best);
@@ -678,7 +686,7 @@ void QVTutorialIGCController::keepDialogClear()
         }
         target = unionOf(target, arrow);
     }
-    m_dialogView->placeClearOf(target, screen);
+    m_dialogView->placeClearOf(target, screen, m_controls);
 }
 
 void QVTutorialIGCController::animateArrow(QVTutorialArrowDirection direction)
@@ -801,6 +809,15 @@ void QVTutorialIGCController::keepDialogBeside(const Rect& rect)
         overlay->m_focusRect = rect;
         overlay->keepDialogClear();
     }
+}
+
+void QVTutorialIGCController::keepDialogOffView(const View* view)
+{
+    QVTutorialIGCController* overlay = sharedControler();
+    if (!overlay || !view)
+        return;
+    overlay->m_controls.push_back(QVViewExtensions::convertToTutorialRect(view));
+    overlay->keepDialogClear();
 }
 
 bool QVTutorialIGCController::runFullScreenTutorialForStep_focusView_arrowDirection(

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class LButton;
 
@@ -73,7 +74,10 @@ public:
     // Moves the dialog off what the step points at (the hole, the arrow and its bounce):
     // the step's own place when that is clear and near, else the nearest clear place
     // beside it within the screen. An empty rectangle puts the dialog back in its place.
-    void placeClearOf(const platform::Rect& target, const platform::Rect& screen);
+    // A place beside the target also keeps off `controls` (the screen's own buttons,
+    // such as a tab bar) while another clear place is left.
+    void placeClearOf(
+        const platform::Rect& target, const platform::Rect& screen, const std::vector<platform::Rect>& controls = {});
 
 private:
     // Puts the dialog where it shows on the screen (`onScreen`, the enlarged size on the tablet).
@@ -145,6 +149,9 @@ public:
     // overlay's coordinates): the shown dialog keeps its place when that is near it, else
     // stands beside it.
     static void keepDialogBeside(const platform::Rect& rect);
+    // The shown dialog, when it has to move off the step's target, does not go over this
+    // view either (a control of the screen under the overlay, in its window).
+    static void keepDialogOffView(const platform::View* view);
 
     const Ref<QVTutorialStepDef>& tutorialDef() const { return m_tutorialDef; }
     QVTutorialRootView* root() const { return m_rootView.get(); }
@@ -172,4 +179,6 @@ private:
     platform::Point m_arrowPoint;
     // What a full-screen step points at (its hole lets everything through).
     platform::Rect m_focusRect;
+    // Controls of the screen below that a moved dialog keeps off.
+    std::vector<platform::Rect> m_controls;
 };

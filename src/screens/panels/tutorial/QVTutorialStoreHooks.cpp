@@ -90,6 +90,9 @@ void QVTutorialStoreHooks::runHighlightTutorial(QVStoreViewController& store)
     hookSays("runHighlightTutorial",
         "show step " + std::to_string(*step) + " at the cell of " + store.focusItemIdentifier());
     QVTutorialIGCController::runTutorialForStep_focusView_arrowDirection(*step, cell, 0);
+    // Moved off the cell, the dialog leaves the category tabs free (on the tablet the
+    // place below the cell is over them).
+    QVTutorialIGCController::keepDialogOffView(store.categoryListView());
     if (list)
         list->setScrollEnabled(false);
 }

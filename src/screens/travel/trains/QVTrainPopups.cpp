@@ -169,9 +169,9 @@ void QVPopupBoardViewController::hideBottomButton()
         m_boardView->hideBottomButton();
 }
 
-void QVPopupBoardViewController::showOutOfMoneyViewController()
+void QVPopupBoardViewController::showOutOfMoneyViewController(const std::string& shortCurrency)
 {
-    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
+    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney(shortCurrency);
     Weak<QVPopupBoardViewController> weakSelf(this);
     alert->setOkClickedBlock([weakSelf] {
         if (Ref<QVPopupBoardViewController> self = weakSelf.lock())
@@ -281,7 +281,8 @@ void QVAddTrainViewController::buyClicked(int32_t index)
         return;
     Ref<LStoreItem> item = m_trainStoreItems[size_t(index)];
     if (!item->canPurchaseWithContext(LStorePurchaseContext())) {
-        showOutOfMoneyViewController();
+        Ref<LStoreAmount> price = item->price();
+        showOutOfMoneyViewController(price ? price->currencyIdentifier() : std::string());
         return;
     }
     Ref<QVTrainStationModel> station = QVTrainStationModel::station();

@@ -102,7 +102,7 @@ public:
     virtual std::string getTitle() const;
     void setTitle(const std::string& title);
     void hideBottomButton();
-    void showOutOfMoneyViewController();
+    void showOutOfMoneyViewController(const std::string& shortCurrency);
     void bottomButtonClicked() override { }
     void closeClicked() override;
 

@@ -136,7 +136,8 @@ bool QVTrainState::speedUpTravelTask(QVPetModel& pet)
         Ref<LStore> store = LStore::sharedStore();
         Ref<LStoreObject> hurry = id && store ? store->storeObjectForIdentifier(*id) : nullptr;
         if (!hurry || !hurry->canPurchaseWithContext(LStorePurchaseContext())) {
-            pushOutOfMoneyAlert();
+            Ref<LStoreAmount> price = hurry ? hurry->price() : nullptr;
+            pushOutOfMoneyAlert(price ? price->currencyIdentifier() : std::string());
             return false;
         }
         hurry->purchaseWithContext(LStorePurchaseContext());
@@ -145,12 +146,12 @@ bool QVTrainState::speedUpTravelTask(QVPetModel& pet)
     return true;
 }
 
-void QVTrainState::pushOutOfMoneyAlert()
+void QVTrainState::pushOutOfMoneyAlert(const std::string& shortCurrency)
 {
     QVTrainStateDelegate* delegate = trainStateDelegate();
     if (!delegate)
         return;
-    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
+    Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney(shortCurrency);
     Weak<Object> weakDelegate(m_delegate);
     alert->setOkClickedBlock([weakDelegate] {
         Ref<Object> keep = weakDelegate.lock();
@@ -297,7 +298,8 @@ void QVMissionTrainState::handlePurchaseCases_state(QVTrainCell& cell, int32_t s
         Ref<LStoreLock> lock = item ? item->lock() : nullptr;
         QV_ASSERT(lock, "Trying to purchase a non-existent lock??");
         if (!item->canPurchaseUnlock()) {
-            pushOutOfMoneyAlert();
+            Ref<LStoreAmount> unlock = lock ? lock->unlockPrice() : nullptr;
+            pushOutOfMoneyAlert(unlock ? unlock->currencyIdentifier() : std::string());
             return;
         }
         int32_t price = lock->unlockPrice() ? lock->unlockPrice()->amountValue() : 0;

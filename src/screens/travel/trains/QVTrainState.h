@@ -77,7 +77,7 @@ public:
     virtual void detach();
 
 protected:
-    void pushOutOfMoneyAlert();
+    void pushOutOfMoneyAlert(const std::string& shortCurrency);
     int32_t elementsPerPage() const;
 
     Ref<QVEngineItemListView> m_listView;

@@ -407,7 +407,9 @@ void QVTrainViewController::executeMission_onTrack(const Ref<QVMissionConfig>& m
         ? store->storeObjectForIdentifier(bucket->costItemId())
         : nullptr;
     if (price && !price->canPurchaseWithContext(LStorePurchaseContext())) {
-        Ref<QVAlertViewVC> alert = QVAlertViewVC::configureForOutOfMoney();
+        Ref<LStoreAmount> cost = price->price();
+        Ref<QVAlertViewVC> alert
+            = QVAlertViewVC::configureForOutOfMoney(cost ? cost->currencyIdentifier() : std::string());
         Weak<QVTrainViewController> weakSelf(this);
         alert->setOkClickedBlock([weakSelf] {
             if (Ref<QVTrainViewController> self = weakSelf.lock())

@@ -381,6 +381,36 @@ TEST_F(Screens_QVTutorialIGCController, AFullScreenStepKeepsItsDialogOffTheContr
     platform::DeviceProfile::reset();
 }
 
+// Moved off a tall store cell, the tablet's dialog does not go over the store's category
+// tabs below it while a clear place is left beside the cell; without a clear place it
+// still keeps off the cell.
+TEST_F(Screens_QVTutorialIGCController, AMovedDialogLeavesTheScreensTabsFree)
+{
+    testsupport::DeviceScreen device(true);
+    QVTutorial::startNewTutorialForId("placement");
+    auto cell = makeRef<platform::View>(Rect::make(35, 145, 240, 405));
+    auto tabs = makeRef<platform::View>(Rect::make(35, 560, 955, 140));
+    device.host->view()->addSubview(*cell);
+    device.host->view()->addSubview(*tabs);
+    ASSERT_TRUE(QVTutorialIGCController::runTutorialForStep_focusView_arrowDirection(0, cell.get(), 0));
+    const Rect beforeTabs = QVTutorialIGCController::sharedControler()->dialogView()->frame();
+    QVTutorialIGCController::keepDialogOffView(tabs.get());
+    const Rect dialog = QVTutorialIGCController::sharedControler()->dialogView()->frame();
+    EXPECT_TRUE(beforeTabs.intersects(tabs->frame())) << "the place nearest the cell lies over the tabs";
+    EXPECT_FALSE(dialog.intersects(tabs->frame())) << dialog.minX() << "," << dialog.minY();
+    EXPECT_FALSE(dialog.intersects(cell->frame()));
+    EXPECT_LE(dialog.maxX(), 1024);
+    EXPECT_LE(dialog.maxY(), 768);
+    QVTutorialIGCController::reset();
+
+    // Tabs over the whole screen leave no clear place: the dialog still keeps off the cell.
+    ASSERT_TRUE(QVTutorialIGCController::runTutorialForStep_focusView_arrowDirection(0, cell.get(), 0));
+    QVTutorialIGCController::keepDialogOffView(device.host->view());
+    EXPECT_FALSE(QVTutorialIGCController::sharedControler()->dialogView()->frame().intersects(cell->frame()));
+    QVTutorialIGCController::reset();
+    platform::DeviceProfile::reset();
+}
+
 // The tablet shows the speech dialogs as it shows the phone's screens: laid out by the
 // step's place on the 512 x 384 stage and drawn twice as large over the whole screen, at
 // the screen's sharpness; their OK answers where it is drawn. The phone's are as laid out.
