@@ -242,8 +242,7 @@ TEST_F(Engine_EAGLViewHostInWindow, AnUnchangedScreenOverTheWholeSceneIsNotDrawn
         EXPECT_TRUE(shown) << shown.error().description();
         return shown ? shown->pixelAt(x, y) : platform::GLPixel {};
     };
-    const platform::GLPixel black { 0, 0, 0, 255 }, yellow { 255, 255, 0, 255 }, blue { 0, 0, 255, 255 },
-        red { 255, 0, 0, 255 };
+    const platform::GLPixel black { 0, 0, 0, 255 }, yellow { 255, 255, 0, 255 }, red { 255, 0, 0, 255 };
     auto same = [](platform::GLPixel a, platform::GLPixel b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
 
     runRefreshes(2);
