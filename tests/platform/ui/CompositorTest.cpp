@@ -424,9 +424,14 @@ TEST_F(CompositorTest, TurnedClipsCutToTheirShape)
 namespace {
 
 // Both clips turned about (50, 50): the outer one by 45 degrees (a diamond), the
-// nested one by 0.3 more. What the nested one holds shows only where both shapes do.
-TEST_F(CompositorTest, NestedTurnedClipsCutToEveryShape)
+// nested one by 0.3 more. What the nested one holds shows only where both shapes do,
+// whether they are laid back through masks or cut through the stencil.
+class CompositorNestedClipTable : public CompositorTest, public testing::WithParamInterface<bool> { };
+
+TEST_P(CompositorNestedClipTable, NestedTurnedClipsCutToEveryShape)
 {
+    bool masks = GetParam();
+    compositor->setMasksShapedClips(masks);
     auto turned = View::viewWithFrame(Rect::make(30, 30, 40, 40));
     turned->setTransform(AffineTransform::rotation(std::numbers::pi_v<float> / 4));
     turned->setClipsToBounds(true);
@@ -449,7 +454,8 @@ TEST_F(CompositorTest, NestedTurnedClipsCutToEveryShape)
         // In the nested shape, outside the diamond.
         EXPECT_TRUE(pixelNear(frame, 42, 73, { 0, 0, 0, 255 }));
         EXPECT_TRUE(pixelNear(frame, 32, 32, { 0, 0, 0, 255 }));
-        EXPECT_EQ(compositor->lastFrame().stencilClips, 2u);
+        EXPECT_EQ(compositor->lastFrame().stencilClips, masks ? 0u : 2u);
+        EXPECT_EQ(compositor->lastFrame().maskedClips, masks ? 2u : 0u);
     }
     // An upright, square clip costs no stencil pass.
     turned->setTransform({});
@@ -458,8 +464,12 @@ TEST_F(CompositorTest, NestedTurnedClipsCutToEveryShape)
     EXPECT_TRUE(pixelNear(frame, 50, 50, { 255, 0, 0, 255 }));
     EXPECT_TRUE(pixelNear(frame, 29, 50, { 0, 0, 0, 255 }));
     EXPECT_EQ(compositor->lastFrame().stencilClips, 0u);
+    EXPECT_EQ(compositor->lastFrame().maskedClips, 0u);
     EXPECT_EQ(compositor->lastFrame().offscreenGroups, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositor, CompositorNestedClipTable, testing::Values(true, false),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "masked" : "stencil"; });
 
 // Fills its viewport with a green quad, as the engine's scene draws its nodes.
 class GreenQuadScene : public GLScene {
@@ -856,7 +866,8 @@ TEST_F(CompositorTest, TransparentMarginsOfABackingAreLeftOut)
 }
 
 // A rounded clipping view over subviews that stand still is drawn with them into one
-// backing (no stencil cut); while a subview animates it is cut as before.
+// backing (no stencil cut); while a subview animates it is laid back through a mask of its
+// shape, its corners blended as the still one's are.
 TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
 {
     auto rounded = View::viewWithFrame(Rect::make(20, 20, 60, 60));
@@ -866,8 +877,9 @@ TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
     fill->setBackgroundColor(kBlueColor);
     window->addSubview(*rounded);
     rounded->addSubview(*fill);
+    GLImage frame;
     auto expectCut = [&](const char* when, GLPixel inside) {
-        GLImage frame = render();
+        frame = render();
         EXPECT_TRUE(pixelNear(frame, 50, 50, inside)) << when;
         EXPECT_TRUE(pixelNear(frame, 50, 21, inside)) << when;
         EXPECT_TRUE(pixelNear(frame, 23, 23, { 0, 0, 0, 255 })) << when;
@@ -883,6 +895,7 @@ TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
     fill->setBackgroundColor(kRedColor); // a change in the subtree draws it again
     expectCut("changed", { 255, 0, 0, 255 });
     EXPECT_EQ(compositor->lastFrame().viewsFlattened, 1u);
+    GLImage still = frame;
 
     auto slide = BasicAnimation::animationWithKeyPath("position.x");
     slide->setFromValue(30.0f);
@@ -891,7 +904,16 @@ TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
     fill->layer().addAnimation_forKey(*slide, "slide");
     expectCut("animating", { 255, 0, 0, 255 });
     EXPECT_EQ(compositor->lastFrame().viewsFlattened, 0u);
-    EXPECT_EQ(compositor->lastFrame().stencilClips, 1u);
+    EXPECT_EQ(compositor->lastFrame().stencilClips, 0u);
+    EXPECT_EQ(compositor->lastFrame().maskedClips, 1u);
+    int blended = 0;
+    for (uint32_t y = 0; y < 100; ++y) {
+        for (uint32_t x = 0; x < 100; ++x) {
+            ASSERT_TRUE(pixelNear(frame, x, y, still.pixelAt(x, y), 4)) << "moving and still alike";
+            blended += still.pixelAt(x, y).r > 30 && still.pixelAt(x, y).r < 225;
+        }
+    }
+    EXPECT_GT(blended, 20) << "the corners' pixels are blended";
     fill->layer().removeAllAnimations();
 }
 
