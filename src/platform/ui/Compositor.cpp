@@ -1584,12 +1584,9 @@ bool Compositor::drawMaskedClip(
     applyViewport();
     glEnable(GL_SCISSOR_TEST);
     setScissorBox(box);
+    // Only the colour: a stencil clip within clears its stencil, a GL scene its depth.
     glClearColor(0, 0, 0, 0);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    glClearDepthf(1);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     ++m_clipDepth;
     applyClip(&box);
     drawViewContent(view, shown, toScreen, opacity, &box);
@@ -1821,6 +1818,12 @@ void Compositor::drawViewContent(
             int32_t x = box.x - m_originX, y = box.y - m_originY;
             glViewport(x, y, std::max(box.width, 0), std::max(box.height, 0));
             applyClip(&box);
+            if (m_clipDepth > 0) {
+                // A masked clip's target keeps the depth of whatever it held last.
+                glDepthMask(GL_TRUE);
+                glClearDepthf(1);
+                glClear(GL_DEPTH_BUFFER_BIT);
+            }
             m_sceneShown = true;
             scene->drawSceneInViewport(*sceneView, x, y, box.width, box.height);
             m_scissorKnown = false; // whatever the scene did with it
