@@ -59,7 +59,9 @@ struct Compositor::Backing {
 };
 
 // A texture that backings share, filled in shelves (rows of slots of about one
-// height); a 4 x 4 white block in its corner lets solid quads join the textured ones.
+// height); a 4 x 4 white block in its corner lets solid quads join the textured ones,
+// and the 4 x 4 block beside it (white inside a transparent ring of one texel) gives
+// turned solid quads their smooth edges.
 struct Compositor::AtlasPage {
     struct Shelf {
         uint32_t y = 0, height = 0, used = 0;
@@ -91,7 +93,7 @@ struct Compositor::AtlasPage {
     }
     void clearShelves()
     {
-        shelves = { Shelf { 0, kWhiteSide, kWhiteSide } };
+        shelves = { Shelf { 0, kWhiteSide, 2 * kWhiteSide } };
         nextY = kWhiteSide;
     }
     static constexpr uint32_t kWhiteSide = 4;
@@ -821,10 +823,19 @@ int32_t Compositor::newAtlasPage(uint32_t width, uint32_t height, bool dedicated
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (!dedicated) {
-        std::vector<uint8_t> white(AtlasPage::kWhiteSide * AtlasPage::kWhiteSide * 4, 255);
+        // The white block, then the ringed one (premultiplied: its ring is transparent black).
+        constexpr uint32_t side = AtlasPage::kWhiteSide, blocks = 2 * side;
+        std::vector<uint8_t> white(size_t(blocks) * side * 4, 255);
+        for (uint32_t y = 0; y < side; ++y) {
+            for (uint32_t x = side; x < blocks; ++x) {
+                bool ring = y == 0 || y == side - 1 || x == side || x == blocks - 1;
+                if (ring)
+                    std::memset(&white[(size_t(y) * blocks + x) * 4], 0, 4);
+            }
+        }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, AtlasPage::kWhiteSide, AtlasPage::kWhiteSide, GL_RGBA, GL_UNSIGNED_BYTE,
-            white.data());
+        glTexSubImage2D(
+            GL_TEXTURE_2D, 0, 0, 0, GLsizei(blocks), GLsizei(side), GL_RGBA, GL_UNSIGNED_BYTE, white.data());
         page.clearShelves();
     }
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -1045,9 +1056,64 @@ void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Back
         const float uv[4] = { u, v, u, v };
         float a = color[3] * opacity;
         const float rgba[4] = { color[0] * a, color[1] * a, color[2] * a, a };
-        queueQuad(t, rect, page, uv, rgba, m_batchFiltered); // one colour: either filtering will do
+        bool upright = (t.b == 0 && t.c == 0) || (t.a == 0 && t.d == 0);
+        if (upright || !queueSmoothSolidQuad(t, rect, page, rgba))
+            queueQuad(t, rect, page, uv, rgba, m_batchFiltered); // one colour: either filtering will do
     }
     ++m_stats.quadsDrawn;
+}
+
+// A turned solid quad whose edges fade over a pixel, as a drawn one's do over its ring:
+// grown by half a pixel on each side, its edge strips sample from the middle of the
+// ringed block's transparent ring (half a pixel out) to the middle of its white (half a
+// pixel in), so that each pixel along an edge is covered by about as much as its centre
+// is inside; the rest is the plain white block, as an upright quad is. False (nothing
+// queued) when the transform flattens it.
+bool Compositor::queueSmoothSolidQuad(const AffineTransform& t, const Rect& rect, int32_t page, const float rgba[4])
+{
+    // Half a pixel along each of the view's axes, in its own points.
+    double alongX = std::hypot(double(t.a), double(t.b)) * m_scale;
+    double alongY = std::hypot(double(t.c), double(t.d)) * m_scale;
+    if (!(alongX > 1e-6 && alongY > 1e-6))
+        return false;
+    const AtlasPage& white = *m_pages[size_t(page)];
+    // The stops across one axis: the outer edge, where the fade ends, where the other fade
+    // starts and the other outer edge, with the texel each of them samples (narrower than
+    // a pixel, it never reaches the white).
+    auto stops = [](float start, float length, double half, float transparent, float at[4], float texels[4]) {
+        float h = float(half);
+        at[0] = start - h;
+        at[3] = start + length + h;
+        texels[0] = texels[3] = transparent;
+        if (length >= 2 * h) {
+            at[1] = start + h;
+            at[2] = start + length - h;
+            texels[1] = texels[2] = transparent + 1;
+        } else {
+            at[1] = at[2] = start + length / 2;
+            texels[1] = texels[2] = transparent + float((double(length) / 2 + half) / (2 * half));
+        }
+    };
+    float xs[4], us[4], ys[4], vs[4];
+    stops(rect.origin.x, rect.size.width, 0.5 / alongX, float(AtlasPage::kWhiteSide) + 0.5f, xs, us);
+    stops(rect.origin.y, rect.size.height, 0.5 / alongY, 0.5f, ys, vs);
+    float plainU = 1.5f / float(white.width), plainV = 1.5f / float(white.height);
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (!(xs[i + 1] > xs[i] && ys[j + 1] > ys[j]))
+                continue;
+            Rect piece = Rect::make(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]);
+            if (i == 1 && j == 1) {
+                const float uv[4] = { plainU, plainV, plainU, plainV };
+                queueQuad(t, piece, page, uv, rgba, true);
+            } else {
+                const float uv[4] = { us[i] / float(white.width), vs[j] / float(white.height),
+                    us[i + 1] / float(white.width), vs[j + 1] / float(white.height) };
+                queueQuad(t, piece, page, uv, rgba, true);
+            }
+        }
+    }
+    return true;
 }
 
 // One texel to one pixel: upright, unscaled, on whole pixels. Filtering would give the

@@ -190,6 +190,7 @@ private:
     void uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     int32_t newAtlasPage(uint32_t width, uint32_t height, bool dedicated);
     int32_t whitePage();
+    bool queueSmoothSolidQuad(const AffineTransform& toScreen, const Rect& rect, int32_t page, const float rgba[4]);
     void compactAtlas();
     void prepareBacking(View& view, Backing& backing);
     void drawClipShape(const AffineTransform& toScreen, const Rect& bounds, float radius);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <numbers>
@@ -767,6 +769,56 @@ TEST_F(CompositorTest, TurnedViewsHaveSmoothEdges)
     EXPECT_GT(between, 100) << "the four edges, about 200 pixels long, are blended";
     EXPECT_TRUE(pixelNear(frame, 50, 50, { 255, 255, 255, 255 }));
     EXPECT_TRUE(pixelNear(frame, 3, 3, { 0, 0, 0, 255 }));
+}
+
+// A view with only a background colour: turned, its edges fade over about a pixel as a
+// drawn view's do, its inside is the colour it is filled with upright and nothing of it
+// reaches past a pixel and a half outside; upright, every pixel is all or nothing, as
+// GL fills a quad (the pixels whose centres are inside).
+TEST_F(CompositorTest, TurnedBackgroundColoursHaveSmoothEdges)
+{
+    constexpr Color kSeeThrough { 0.2f, 0.6f, 1, 0.8f };
+    auto card = View::viewWithFrame(Rect::make(10.3f, 20.6f, 30.4f, 40.2f));
+    card->setBackgroundColor(kSeeThrough);
+    window->addSubview(*card);
+    GLImage frame = render();
+    GLPixel fill = frame.pixelAt(25, 40);
+    EXPECT_GT(fill.b, 150);
+    auto same = [](GLPixel a, GLPixel b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    int wrong = 0;
+    for (uint32_t y = 0; y < 100; ++y) {
+        for (uint32_t x = 0; x < 100; ++x) {
+            bool inside = x + 0.5f > 10.3f && x + 0.5f < 40.7f && y + 0.5f > 20.6f && y + 0.5f < 60.8f;
+            wrong += !same(frame.pixelAt(x, y), inside ? fill : GLPixel { 0, 0, 0, 255 });
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "upright: hard edges on the pixels whose centres are inside";
+
+    card->setFrame(Rect::make(25, 25, 50, 50));
+    card->setTransform(AffineTransform::rotation(0.3f));
+    frame = render();
+    AffineTransform toView = AffineTransform::rotation(0.3f).inverted();
+    int between = 0, insideWrong = 0, outsideWrong = 0, overFill = 0;
+    for (uint32_t y = 0; y < 100; ++y) {
+        for (uint32_t x = 0; x < 100; ++x) {
+            // How far the pixel's centre is outside the card (below zero: inside).
+            Point local = toView.apply(Point { x + 0.5f - 50, y + 0.5f - 50 });
+            float dx = std::abs(local.x) - 25, dy = std::abs(local.y) - 25;
+            float outside = dx > 0 || dy > 0 ? std::hypot(std::max(dx, 0.f), std::max(dy, 0.f)) : std::max(dx, dy);
+            GLPixel got = frame.pixelAt(x, y);
+            if (outside < -1)
+                insideWrong += !same(got, fill);
+            else if (outside > 1.5f)
+                outsideWrong += !same(got, { 0, 0, 0, 255 });
+            between += got.b > fill.b / 8 && got.b < fill.b * 7 / 8;
+            overFill += got.r > fill.r || got.g > fill.g || got.b > fill.b;
+        }
+    }
+    EXPECT_EQ(insideWrong, 0) << "the inside is the colour it is filled with";
+    EXPECT_EQ(outsideWrong, 0) << "nothing past a pixel and a half outside";
+    EXPECT_EQ(overFill, 0);
+    EXPECT_GT(between, 120) << "the four edges, about 200 pixels long, are blended";
+    EXPECT_LT(between, 500) << "over about a pixel, not smeared";
 }
 
 // A scaled view samples its edge pixels as if clamped there (its ring repeats them), so
