@@ -60,7 +60,9 @@ struct Compositor::Backing {
 };
 
 // A texture that backings share, filled in shelves (rows of slots of about one
-// height); a 4 x 4 white block in its corner lets solid quads join the textured ones.
+// height); a 4 x 4 white block in its corner lets solid quads join the textured ones,
+// and the 4 x 4 block beside it (white inside a transparent ring of one texel) gives
+// turned solid quads their smooth edges.
 struct Compositor::AtlasPage {
     struct Shelf {
         uint32_t y = 0, height = 0, used = 0;
@@ -92,7 +94,7 @@ struct Compositor::AtlasPage {
     }
     void clearShelves()
     {
-        shelves = { Shelf { 0, kWhiteSide, kWhiteSide } };
+        shelves = { Shelf { 0, kWhiteSide, 2 * kWhiteSide } };
         nextY = kWhiteSide;
     }
     static constexpr uint32_t kWhiteSide = 4;
@@ -150,6 +152,76 @@ struct Compositor::Offscreen {
         if (texture)
             glDeleteTextures(1, &texture);
         framebuffer = texture = depthStencil = 0;
+        width = height = 0;
+    }
+
+    // A texture of (w x h) with a depth and stencil buffer beside it; false (and nothing
+    // kept) when the driver refuses it.
+    bool create(uint32_t w, uint32_t h)
+    {
+        release();
+        const GLFramebufferFunctions* gl = compositorFramebufferCalls();
+        if (!gl)
+            return false;
+        GLint previous = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        // Laid back pixel for pixel: no filtering.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(w), GLsizei(h), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        gl->genFramebuffers(1, &framebuffer);
+        gl->bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
+        gl->framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, texture, 0);
+        const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        bool packed = extensions && std::strstr(extensions, "GL_OES_packed_depth_stencil");
+        gl->genRenderbuffers(1, &depthStencil);
+        gl->bindRenderbuffer(GL_RENDERBUFFER_OES, depthStencil);
+        gl->renderbufferStorage(
+            GL_RENDERBUFFER_OES, packed ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT16_OES, GLsizei(w), GLsizei(h));
+        gl->framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, depthStencil);
+        if (packed)
+            gl->framebufferRenderbuffer(
+                GL_FRAMEBUFFER_OES, GL_STENCIL_ATTACHMENT_OES, GL_RENDERBUFFER_OES, depthStencil);
+        bool complete = gl->checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
+        if (complete) {
+            glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+            glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+        }
+        gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
+        while (glGetError() != GL_NO_ERROR) {
+            // A refused size shows up as the incomplete framebuffer above.
+        }
+        if (!complete) {
+            release();
+            return false;
+        }
+        width = w;
+        height = h;
+        return true;
+    }
+};
+
+// The shape of a masked clip: its coverage of each texel (alpha only) at about the
+// density it is shown at, inside a transparent ring of one texel so that its edges fade
+// out when it is sampled turned or between pixels.
+struct Compositor::ClipMask {
+    GLuint texture = 0;
+    uint32_t width = 0, height = 0; // texels, the ring included
+    uint32_t textureWidth = 0, textureHeight = 0;
+    Size size; // what it was made for: the bounds' size, the radius and the texels per point
+    float radius = 0;
+    float densityX = 0, densityY = 0;
+    uint64_t seenFrame = 0;
+
+    ~ClipMask()
+    {
+        if (texture)
+            glDeleteTextures(1, &texture);
     }
 };
 
@@ -240,6 +312,16 @@ void Compositor::purge()
     for (auto& offscreen : m_offscreens)
         offscreen->release();
     m_offscreens.clear();
+    for (auto& target : m_clipTargets)
+        target->release();
+    m_clipTargets.clear();
+    m_clipMasks.clear();
+}
+
+size_t Compositor::clipTargetCount() const
+{
+    return size_t(std::count_if(
+        m_clipTargets.begin(), m_clipTargets.end(), [](const auto& target) { return target->framebuffer != 0; }));
 }
 
 void Compositor::renderWindow(Window& window)
@@ -299,7 +381,12 @@ void Compositor::renderWindow(Window& window)
     m_stencilBits = stencilBits;
     m_stencilClips.clear();
     m_groupDepth = 0;
-    glViewport(0, 0, GLsizei(m_pixelWidth), GLsizei(m_pixelHeight));
+    m_clipDepth = 0;
+    m_originX = m_originY = 0;
+    GLint textureUnits = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_UNITS, &textureUnits);
+    m_canMask = m_masksShapedClips && textureUnits >= 2 && compositorFramebufferCalls();
+    applyViewport();
     applyProjection();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -316,6 +403,8 @@ void Compositor::renderWindow(Window& window)
     }
     drawView(window, m_rootTransform, 1, nullptr);
     flushBatch();
+    // The masks of clips that were not drawn through one this frame go.
+    std::erase_if(m_clipMasks, [this](const auto& entry) { return entry.second->seenFrame != m_frame; });
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
@@ -766,10 +855,19 @@ int32_t Compositor::newAtlasPage(uint32_t width, uint32_t height, bool dedicated
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     if (!dedicated) {
-        std::vector<uint8_t> white(AtlasPage::kWhiteSide * AtlasPage::kWhiteSide * 4, 255);
+        // The white block, then the ringed one (premultiplied: its ring is transparent black).
+        constexpr uint32_t side = AtlasPage::kWhiteSide, blocks = 2 * side;
+        std::vector<uint8_t> white(size_t(blocks) * side * 4, 255);
+        for (uint32_t y = 0; y < side; ++y) {
+            for (uint32_t x = side; x < blocks; ++x) {
+                bool ring = y == 0 || y == side - 1 || x == side || x == blocks - 1;
+                if (ring)
+                    std::memset(&white[(size_t(y) * blocks + x) * 4], 0, 4);
+            }
+        }
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, AtlasPage::kWhiteSide, AtlasPage::kWhiteSide, GL_RGBA, GL_UNSIGNED_BYTE,
-            white.data());
+        glTexSubImage2D(
+            GL_TEXTURE_2D, 0, 0, 0, GLsizei(blocks), GLsizei(side), GL_RGBA, GL_UNSIGNED_BYTE, white.data());
         page.clearShelves();
     }
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -1016,9 +1114,64 @@ void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Back
         const float uv[4] = { u, v, u, v };
         float a = color[3] * opacity;
         const float rgba[4] = { color[0] * a, color[1] * a, color[2] * a, a };
-        queueQuad(t, rect, page, uv, rgba, m_batchFiltered); // one colour: either filtering will do
+        bool upright = (t.b == 0 && t.c == 0) || (t.a == 0 && t.d == 0);
+        if (upright || !queueSmoothSolidQuad(t, rect, page, rgba))
+            queueQuad(t, rect, page, uv, rgba, m_batchFiltered); // one colour: either filtering will do
     }
     ++m_stats.quadsDrawn;
+}
+
+// A turned solid quad whose edges fade over a pixel, as a drawn one's do over its ring:
+// grown by half a pixel on each side, its edge strips sample from the middle of the
+// ringed block's transparent ring (half a pixel out) to the middle of its white (half a
+// pixel in), so that each pixel along an edge is covered by about as much as its centre
+// is inside; the rest is the plain white block, as an upright quad is. False (nothing
+// queued) when the transform flattens it.
+bool Compositor::queueSmoothSolidQuad(const AffineTransform& t, const Rect& rect, int32_t page, const float rgba[4])
+{
+    // Half a pixel along each of the view's axes, in its own points.
+    double alongX = std::hypot(double(t.a), double(t.b)) * m_scale;
+    double alongY = std::hypot(double(t.c), double(t.d)) * m_scale;
+    if (!(alongX > 1e-6 && alongY > 1e-6))
+        return false;
+    const AtlasPage& white = *m_pages[size_t(page)];
+    // The stops across one axis: the outer edge, where the fade ends, where the other fade
+    // starts and the other outer edge, with the texel each of them samples (narrower than
+    // a pixel, it never reaches the white).
+    auto stops = [](float start, float length, double half, float transparent, float at[4], float texels[4]) {
+        float h = float(half);
+        at[0] = start - h;
+        at[3] = start + length + h;
+        texels[0] = texels[3] = transparent;
+        if (length >= 2 * h) {
+            at[1] = start + h;
+            at[2] = start + length - h;
+            texels[1] = texels[2] = transparent + 1;
+        } else {
+            at[1] = at[2] = start + length / 2;
+            texels[1] = texels[2] = transparent + float((double(length) / 2 + half) / (2 * half));
+        }
+    };
+    float xs[4], us[4], ys[4], vs[4];
+    stops(rect.origin.x, rect.size.width, 0.5 / alongX, float(AtlasPage::kWhiteSide) + 0.5f, xs, us);
+    stops(rect.origin.y, rect.size.height, 0.5 / alongY, 0.5f, ys, vs);
+    float plainU = 1.5f / float(white.width), plainV = 1.5f / float(white.height);
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 0; i < 3; ++i) {
+            if (!(xs[i + 1] > xs[i] && ys[j + 1] > ys[j]))
+                continue;
+            Rect piece = Rect::make(xs[i], ys[j], xs[i + 1] - xs[i], ys[j + 1] - ys[j]);
+            if (i == 1 && j == 1) {
+                const float uv[4] = { plainU, plainV, plainU, plainV };
+                queueQuad(t, piece, page, uv, rgba, true);
+            } else {
+                const float uv[4] = { us[i] / float(white.width), vs[j] / float(white.height),
+                    us[i + 1] / float(white.width), vs[j + 1] / float(white.height) };
+                queueQuad(t, piece, page, uv, rgba, true);
+            }
+        }
+    }
+    return true;
 }
 
 // One texel to one pixel: upright, unscaled, on whole pixels. Filtering would give the
@@ -1259,8 +1412,7 @@ void compositorExtendExtent(
 
 Compositor::Offscreen* Compositor::offscreenAt(size_t depth)
 {
-    const GLFramebufferFunctions* gl = compositorFramebufferCalls();
-    if (!gl)
+    if (!compositorFramebufferCalls())
         return nullptr;
     bool npot = GLCapabilities::current().supportsNPOT;
     uint32_t width = compositorTextureSide(m_pixelWidth, npot), height = compositorTextureSide(m_pixelHeight, npot);
@@ -1269,47 +1421,7 @@ Compositor::Offscreen* Compositor::offscreenAt(size_t depth)
     Offscreen& target = *m_offscreens[depth];
     if (target.framebuffer && target.width == width && target.height == height)
         return &target;
-    target.release();
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
-    glGenTextures(1, &target.texture);
-    glBindTexture(GL_TEXTURE_2D, target.texture);
-    // Laid back pixel for pixel: no filtering.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, GLsizei(width), GLsizei(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    gl->genFramebuffers(1, &target.framebuffer);
-    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, target.framebuffer);
-    gl->framebufferTexture2D(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, target.texture, 0);
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    bool packed = extensions && std::strstr(extensions, "GL_OES_packed_depth_stencil");
-    gl->genRenderbuffers(1, &target.depthStencil);
-    gl->bindRenderbuffer(GL_RENDERBUFFER_OES, target.depthStencil);
-    gl->renderbufferStorage(GL_RENDERBUFFER_OES, packed ? GL_DEPTH24_STENCIL8_OES : GL_DEPTH_COMPONENT16_OES,
-        GLsizei(width), GLsizei(height));
-    gl->framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, target.depthStencil);
-    if (packed)
-        gl->framebufferRenderbuffer(
-            GL_FRAMEBUFFER_OES, GL_STENCIL_ATTACHMENT_OES, GL_RENDERBUFFER_OES, target.depthStencil);
-    bool complete = gl->checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
-    if (complete) {
-        glGetIntegerv(GL_DEPTH_BITS, &target.depthBits);
-        glGetIntegerv(GL_STENCIL_BITS, &target.stencilBits);
-    }
-    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
-    while (glGetError() != GL_NO_ERROR) {
-        // A refused size shows up as the incomplete framebuffer above.
-    }
-    if (!complete) {
-        target.release();
-        return nullptr;
-    }
-    target.width = width;
-    target.height = height;
-    return &target;
+    return target.create(width, height) ? &target : nullptr;
 }
 
 bool Compositor::drawGroup(
@@ -1355,6 +1467,7 @@ bool Compositor::drawGroup(
     m_stencilClips.clear();
     int32_t outerStencilBits = m_stencilBits, outerDepthBits = m_depthBits;
     bool outerDepthClip = m_depthClipActive;
+    int32_t outerOriginX = m_originX, outerOriginY = m_originY;
     m_stencilBits = target->stencilBits;
     m_depthBits = target->depthBits;
     m_depthClipActive = false;
@@ -1362,8 +1475,11 @@ bool Compositor::drawGroup(
     glDisable(GL_DEPTH_TEST);
 
     gl->bindFramebuffer(GL_FRAMEBUFFER_OES, target->framebuffer);
+    // The group's target is the frame's size: drawn at the frame's own pixels.
+    m_originX = m_originY = 0;
+    applyViewport();
     glEnable(GL_SCISSOR_TEST);
-    glScissor(region.x, region.y, region.width, region.height);
+    setScissorBox(region);
     glClearColor(0, 0, 0, 0);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
@@ -1377,6 +1493,9 @@ bool Compositor::drawGroup(
     --m_groupDepth;
     gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    m_originX = outerOriginX;
+    m_originY = outerOriginY;
+    applyViewport();
 
     m_stencilClips = std::move(outerClips);
     m_stencilBits = outerStencilBits;
@@ -1407,6 +1526,265 @@ bool Compositor::drawGroup(
     ++m_stats.offscreenGroups;
     m_scissorKnown = false;
     applyClip(clip);
+    return true;
+}
+
+namespace {
+
+// The transparent ring of texels around a clip's mask.
+constexpr uint32_t kMaskRing = 1;
+
+// Texels per point of a mask: the density shown at, in steps of a sixteenth of the
+// screen's scale (a clip being zoomed makes its mask again now and then, not every
+// frame), so that upright and unscaled it is the screen's scale exactly.
+float compositorMaskDensity(float shown, float scale)
+{
+    float step = scale / 16;
+    return std::max(std::round(shown / step), 1.0f) * step;
+}
+
+} // namespace
+
+Compositor::ClipMask* Compositor::clipMaskFor(
+    const View& view, const Size& size, float radius, float densityX, float densityY)
+{
+    std::unique_ptr<ClipMask>& slot = m_clipMasks[&view];
+    if (slot && slot->size == size && slot->radius == radius && slot->densityX == densityX
+        && slot->densityY == densityY) {
+        slot->seenFrame = m_frame;
+        return slot.get();
+    }
+    GLint maxSide = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+    double innerWidth = std::ceil(double(size.width) * densityX - 1e-3);
+    double innerHeight = std::ceil(double(size.height) * densityY - 1e-3);
+    if (!(innerWidth >= 1 && innerHeight >= 1 && innerWidth + 2 * kMaskRing <= double(maxSide)
+            && innerHeight + 2 * kMaskRing <= double(maxSide))) {
+        m_clipMasks.erase(&view);
+        return nullptr;
+    }
+    auto mask = std::make_unique<ClipMask>();
+    mask->width = uint32_t(innerWidth) + 2 * kMaskRing;
+    mask->height = uint32_t(innerHeight) + 2 * kMaskRing;
+    bool npot = GLCapabilities::current().supportsNPOT;
+    mask->textureWidth = compositorTextureSide(mask->width, npot);
+    mask->textureHeight = compositorTextureSide(mask->height, npot);
+    mask->size = size;
+    mask->radius = radius;
+    mask->densityX = densityX;
+    mask->densityY = densityY;
+    mask->seenFrame = m_frame;
+    // Drawn by Cairo as a still rounded clip's corners are, so that both blend alike.
+    double t0 = compositorNow();
+    Ref<GraphicsContext> context = GraphicsContext::bitmapContext(mask->width, mask->height, 1);
+    context->translateCTM(float(kMaskRing), float(kMaskRing));
+    context->scaleCTM(densityX, densityY);
+    context->setFillColor({ 1, 1, 1, 1 });
+    if (radius > 0) {
+        context->addRoundedRect(Rect::make(0, 0, size.width, size.height), radius);
+        context->fillPath();
+    } else {
+        context->fillRect(Rect::make(0, 0, size.width, size.height));
+    }
+    std::vector<uint8_t> rgba = context->premultipliedRGBA();
+    std::vector<uint8_t> coverage(size_t(mask->textureWidth) * mask->textureHeight, 0);
+    for (uint32_t y = 0; y < mask->height; ++y) {
+        for (uint32_t x = 0; x < mask->width; ++x)
+            coverage[size_t(y) * mask->textureWidth + x] = rgba[(size_t(y) * mask->width + x) * 4 + 3];
+    }
+    m_stats.drawing += compositorNow() - t0;
+    flushBatch();
+    glGenTextures(1, &mask->texture);
+    glBindTexture(GL_TEXTURE_2D, mask->texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, GLsizei(mask->textureWidth), GLsizei(mask->textureHeight), 0, GL_ALPHA,
+        GL_UNSIGNED_BYTE, coverage.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    m_stats.pixelsUploaded += mask->width * mask->height;
+    slot = std::move(mask);
+    return slot.get();
+}
+
+// A target at least (width x height), kept for the next frames: it only grows, in
+// steps of 64 pixels, so that clips of about one size share it without making it again.
+Compositor::Offscreen* Compositor::clipTargetAt(size_t depth, uint32_t width, uint32_t height)
+{
+    while (m_clipTargets.size() <= depth)
+        m_clipTargets.push_back(std::make_unique<Offscreen>());
+    Offscreen& target = *m_clipTargets[depth];
+    if (target.framebuffer && target.width >= width && target.height >= height)
+        return &target;
+    bool npot = GLCapabilities::current().supportsNPOT;
+    auto side = [npot](uint32_t wanted, uint32_t had) {
+        uint32_t grown = std::max(wanted, had);
+        return compositorTextureSide(npot ? (grown + 63) / 64 * 64 : grown, npot);
+    };
+    return target.create(side(width, target.width), side(height, target.height)) ? &target : nullptr;
+}
+
+// The view's content and its subviews are drawn into a target holding the pixels of its
+// box on screen, as they would be on the frame; that target is laid back over the frame
+// pixel for pixel, times the view's mask (its shape, sampled at its place on screen with
+// linear filtering), so that the inside is what would have been drawn, the edges blend
+// and nothing shows outside. A mask inside another's target is laid back into it.
+bool Compositor::drawMaskedClip(
+    View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
+{
+    const GLFramebufferFunctions* gl = compositorFramebufferCalls();
+    const Rect& bounds = shown.bounds;
+    if (!gl || !(bounds.size.width > 0 && bounds.size.height > 0))
+        return false;
+    float radius = std::min({ view.cornerRadius(), bounds.size.width / 2, bounds.size.height / 2 });
+    float densityX = compositorMaskDensity(m_scale * std::hypot(toScreen.a, toScreen.b), m_scale);
+    float densityY = compositorMaskDensity(m_scale * std::hypot(toScreen.c, toScreen.d), m_scale);
+    if (!std::isfinite(densityX) || !std::isfinite(densityY))
+        return false;
+    ClipMask* mask = clipMaskFor(view, bounds.size, std::max(radius, 0.0f), densityX, densityY);
+    if (!mask)
+        return false;
+    // The quad of the mask in the view's coordinates: its bounds and the ring around them.
+    float ringX = float(kMaskRing) / densityX, ringY = float(kMaskRing) / densityY;
+    Rect quad = Rect::make(bounds.origin.x - ringX, bounds.origin.y - ringY, float(mask->width) / densityX,
+        float(mask->height) / densityY);
+    // The pixels it reaches, within the outer clip (or the frame).
+    Rect reach = toScreen.apply(quad);
+    auto pixel = [this](float points, bool up) {
+        double p = double(points) * m_scale;
+        return int32_t(std::clamp(up ? std::ceil(p - 1e-4) : std::floor(p + 1e-4), -1e9, 1e9));
+    };
+    int32_t x0 = pixel(reach.minX(), false), x1 = pixel(reach.maxX(), true);
+    int32_t top = pixel(reach.minY(), false), bottom = pixel(reach.maxY(), true);
+    Clip box { x0, int32_t(m_pixelHeight) - bottom, x1 - x0, bottom - top };
+    Clip frame { 0, 0, int32_t(m_pixelWidth), int32_t(m_pixelHeight) };
+    const Clip& outer = clip ? *clip : frame;
+    {
+        int32_t bx1 = std::min(box.x + box.width, outer.x + outer.width);
+        int32_t by1 = std::min(box.y + box.height, outer.y + outer.height);
+        box.x = std::max(box.x, outer.x);
+        box.y = std::max(box.y, outer.y);
+        box.width = bx1 - box.x;
+        box.height = by1 - box.y;
+    }
+    if (box.width <= 0 || box.height <= 0) {
+        ++m_stats.viewsCulled;
+        return true; // nothing of it shows, nor of its subviews
+    }
+    flushBatch();
+    Offscreen* target = clipTargetAt(m_clipDepth, uint32_t(box.width), uint32_t(box.height));
+    if (!target)
+        return false;
+    m_scissorKnown = false;
+
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+    GLfloat clearColor[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
+    // The target has its own stencil and depth; the outer ones come back after.
+    std::vector<ShapeClip> outerClips = std::move(m_stencilClips);
+    m_stencilClips.clear();
+    int32_t outerStencilBits = m_stencilBits, outerDepthBits = m_depthBits;
+    bool outerDepthClip = m_depthClipActive;
+    int32_t outerOriginX = m_originX, outerOriginY = m_originY;
+    m_stencilBits = target->stencilBits;
+    m_depthBits = target->depthBits;
+    m_depthClipActive = false;
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DEPTH_TEST);
+
+    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, target->framebuffer);
+    m_originX = box.x;
+    m_originY = box.y;
+    applyViewport();
+    glEnable(GL_SCISSOR_TEST);
+    setScissorBox(box);
+    // Only the colour: a stencil clip within clears its stencil, a GL scene its depth.
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ++m_clipDepth;
+    applyClip(&box);
+    drawViewContent(view, shown, toScreen, opacity, &box);
+    drawSubviews(view, toScreen, opacity, &box);
+    flushBatch();
+    --m_clipDepth;
+    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
+    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
+    m_originX = outerOriginX;
+    m_originY = outerOriginY;
+    applyViewport();
+    m_stencilClips = std::move(outerClips);
+    m_stencilBits = outerStencilBits;
+    m_depthBits = outerDepthBits;
+    m_depthClipActive = outerDepthClip;
+    restoreStencilTest();
+    if (m_depthClipActive) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_EQUAL);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    // Laid back: the quad of the mask where the view is, its pixels read one for one from
+    // the target (unit 0) and multiplied, every channel, by the mask's coverage (unit 1).
+    m_scissorKnown = false;
+    applyClip(&box);
+    const Point corners[4] = { { quad.minX(), quad.minY() }, { quad.maxX(), quad.minY() }, { quad.minX(), quad.maxY() },
+        { quad.maxX(), quad.maxY() } };
+    GLfloat vertices[8], targetCoords[8];
+    for (int i = 0; i < 4; ++i) {
+        Point p = toScreen.apply(corners[i]);
+        vertices[2 * i] = p.x;
+        vertices[2 * i + 1] = p.y;
+        targetCoords[2 * i] = (p.x * m_scale - float(box.x)) / float(target->width);
+        targetCoords[2 * i + 1] = (float(m_pixelHeight) - p.y * m_scale - float(box.y)) / float(target->height);
+    }
+    float mu = float(mask->width) / float(mask->textureWidth), mv = float(mask->height) / float(mask->textureHeight);
+    const GLfloat maskCoords[8] = { 0, 0, mu, 0, 0, mv, mu, mv };
+    glLoadIdentity();
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, target->texture);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, targetCoords);
+    glActiveTexture(GL_TEXTURE1);
+    glClientActiveTexture(GL_TEXTURE1);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, mask->texture);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, maskCoords);
+    // Premultiplied: colour and alpha alike times the coverage.
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_RGB, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_RGB, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_RGB, GL_SRC_COLOR);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_RGB, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_RGB, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_COMBINE_ALPHA, GL_MODULATE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC0_ALPHA, GL_PREVIOUS);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND0_ALPHA, GL_SRC_ALPHA);
+    glTexEnvi(GL_TEXTURE_ENV, GL_SRC1_ALPHA, GL_TEXTURE);
+    glTexEnvi(GL_TEXTURE_ENV, GL_OPERAND1_ALPHA, GL_SRC_ALPHA);
+    glColor4f(1, 1, 1, 1);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glActiveTexture(GL_TEXTURE0);
+    glClientActiveTexture(GL_TEXTURE0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    ++m_stats.quadsDrawn;
+    ++m_stats.drawCalls;
+    ++m_stats.maskedClips;
     return true;
 }
 
@@ -1443,13 +1821,6 @@ Compositor::Clip Compositor::damagedBox(const Clip& box) const
     return { x0, y0, std::max(x1 - x0, 0), std::max(y1 - y0, 0) };
 }
 
-void Compositor::setScissorBox(const Clip& box)
-{
-    const Clip cut = damagedBox(box);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(cut.x, cut.y, std::max(cut.width, 0), std::max(cut.height, 0));
-}
-
 // Changes the scissor only when it differs: queued quads go on past an unchanged one.
 void Compositor::applyClip(const Clip* clip)
 {
@@ -1472,7 +1843,21 @@ void Compositor::applyClip(const Clip* clip)
         return;
     }
     glEnable(GL_SCISSOR_TEST);
-    glScissor(wanted.x, wanted.y, wanted.width, wanted.height);
+    setScissorBox(wanted);
+}
+
+// The box is in the frame's pixels; drawing into an offscreen target moves it by the
+// target's origin. A frame redrawn in part cuts it to that part as well.
+void Compositor::setScissorBox(const Clip& box)
+{
+    const Clip cut = damagedBox(box);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(cut.x - m_originX, cut.y - m_originY, std::max(cut.width, 0), std::max(cut.height, 0));
+}
+
+void Compositor::applyViewport()
+{
+    glViewport(-m_originX, -m_originY, GLsizei(m_pixelWidth), GLsizei(m_pixelHeight));
 }
 
 // A view is drawn in three steps: its own content, the clip its subviews pass through,
@@ -1480,12 +1865,21 @@ void Compositor::applyClip(const Clip* clip)
 void Compositor::drawViewBody(
     View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
 {
+    auto found = m_backings.find(&view);
+    bool flattened = found != m_backings.end() && found->second->flattened;
+    Layer* layer = view.existingLayer();
+    bool hasSubviews = !view.subviews().empty() || (layer && !layer->leavingViews().empty());
+    if (m_canMask && !flattened && hasSubviews && view.clipsToBounds()) {
+        // A turned or rounded clip over subviews that move: its content with theirs, through its mask.
+        bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
+        if ((!upright || view.cornerRadius() > 0) && drawMaskedClip(view, shown, toScreen, opacity, clip))
+            return;
+    }
     applyClip(clip);
     drawViewContent(view, shown, toScreen, opacity, clip);
-    if (auto found = m_backings.find(&view); found != m_backings.end() && found->second->flattened)
+    if (flattened)
         return; // the subviews are in its backing
-    Layer* layer = view.existingLayer();
-    if (view.subviews().empty() && (!layer || layer->leavingViews().empty()))
+    if (!hasSubviews)
         return;
     SubviewClip subviewClip;
     beginSubviewClip(view, shown.bounds, toScreen, clip, subviewClip);
@@ -1558,13 +1952,23 @@ void Compositor::drawViewContent(
         if (Ref<GLScene> scene { sceneView->scene() }) {
             flushBatch();
             Clip box = pixelBox(toScreen, bounds, clip);
-            glViewport(box.x, box.y, std::max(box.width, 0), std::max(box.height, 0));
+            // In the pixels of the framebuffer drawn into (a masked clip's target starts at its box).
+            int32_t x = box.x - m_originX, y = box.y - m_originY;
+            glViewport(x, y, std::max(box.width, 0), std::max(box.height, 0));
             applyClip(&box);
+            if (m_clipDepth > 0) {
+                // A masked clip's target keeps the depth of whatever it held last.
+                glDepthMask(GL_TRUE);
+                glClearDepthf(1);
+                glClear(GL_DEPTH_BUFFER_BIT);
+            }
             m_sceneShown = true;
-            scene->drawSceneInViewport(*sceneView, box.x, box.y, box.width, box.height);
+            scene->drawSceneInViewport(*sceneView, x, y, box.width, box.height);
             m_scissorKnown = false; // whatever the scene did with it
             // Back to the compositor's state, whatever the scene left.
-            glViewport(0, 0, GLsizei(m_pixelWidth), GLsizei(m_pixelHeight));
+            glActiveTexture(GL_TEXTURE0);
+            glClientActiveTexture(GL_TEXTURE0);
+            applyViewport();
             applyProjection();
             glDisable(GL_DEPTH_TEST);
             if (m_depthClipActive) {

@@ -7,9 +7,14 @@
 // its clipping. Quads are transformed here and queued: consecutive quads of one page
 // under one clip are one draw call (the driver's cost is per call and per texture
 // switch, not per quad), and views outside their clip are not drawn. An upright
-// clip is a scissor box; a turned or rounded one also goes into the stencil buffer, so
-// nested clips cut to the shape they all share (without stencil bits, one such clip
-// at a time is held in the depth buffer). A view with alpha below 1 and subviews is drawn
+// clip is a scissor box. A turned or rounded one over subviews that stand still is drawn
+// with them into one backing (Cairo smooths its corners); over subviews that move, it is
+// drawn with them into an offscreen target the size of its box on screen (kept from frame
+// to frame) and laid back through a mask of its shape with smooth edges, so its edge pixels
+// blend as the still one's do, nested clips within it too. Only where the driver cannot draw
+// into a texture does such a clip go into the stencil buffer instead, cut pixel by pixel
+// (without stencil bits, one such clip at a time is held in the depth buffer). A view with
+// alpha below 1 and subviews is drawn
 // whole into an offscreen framebuffer and laid over the frame at its alpha, so its
 // subviews do not show through one another. A scene view has its GL scene drawn in its
 // frame at its place in the order.
@@ -83,6 +88,10 @@ public:
     // Views wholly under an opaque view drawn after them are not drawn (the picture is the
     // same). Off: every view is drawn, to compare.
     void setSkipsCoveredViews(bool skips) { m_skipsCoveredViews = skips; }
+    // Turned and rounded clips over moving subviews drawn offscreen and laid back through a
+    // smooth mask. Off: cut through the stencil buffer, as on a driver without texture
+    // targets (to compare, and to try that path).
+    void setMasksShapedClips(bool masks) { m_masksShapedClips = masks; }
 
     // Seconds (real time) the last frame spent in each stage, and its counts.
     struct FrameStatistics {
@@ -94,6 +103,7 @@ public:
         uint32_t quadsDrawn = 0;
         uint32_t offscreenGroups = 0; // views drawn offscreen for their alpha
         uint32_t stencilClips = 0; // clips laid into the stencil buffer
+        uint32_t maskedClips = 0; // turned or rounded clips drawn offscreen and laid back through a smooth mask
         uint32_t drawCalls = 0; // GL draws of quads (consecutive quads of one atlas page are one)
         uint32_t pixelsUploaded = 0;
         uint32_t viewsCulled = 0; // drawn nothing of: outside the frame or their clip
@@ -105,6 +115,9 @@ public:
     size_t backingCount() const { return m_backings.size(); }
     // Atlas pages holding the backings' pixels (a backing too large for a shared page has one of its own).
     size_t atlasPageCount() const;
+    // Offscreen targets kept for shaped clips (one per level of nesting) and their masks.
+    size_t clipTargetCount() const;
+    size_t clipMaskCount() const { return m_clipMasks.size(); }
 
 private:
     struct Backing;
@@ -172,6 +185,17 @@ private:
     void setScissorBox(const Clip& box);
     bool drawGroup(
         View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
+    // A turned or rounded clipping view and its subviews through a smooth mask of its
+    // shape; false when it cannot be (it is then cut through the stencil).
+    bool drawMaskedClip(
+        View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
+    struct ClipMask;
+    ClipMask* clipMaskFor(const View& view, const Size& size, float radius, float densityX, float densityY);
+    Offscreen* clipTargetAt(size_t depth, uint32_t width, uint32_t height);
+    // The scissor box and the viewport of the framebuffer drawn into now, whose pixel
+    // (0, 0) is the frame's pixel (m_originX, m_originY).
+    void setScissorBox(const Clip& box);
+    void applyViewport();
     // `ring`: texels of the backing's transparent ring taken in around it (turned quads).
     void drawQuad(const AffineTransform& toScreen, const Rect& rect, const Backing* backing, float opacity,
         const float color[4], uint32_t ring = 0);
@@ -191,6 +215,7 @@ private:
     void uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
     int32_t newAtlasPage(uint32_t width, uint32_t height, bool dedicated);
     int32_t whitePage();
+    bool queueSmoothSolidQuad(const AffineTransform& toScreen, const Rect& rect, int32_t page, const float rgba[4]);
     void compactAtlas();
     void prepareBacking(View& view, Backing& backing);
     void drawClipShape(const AffineTransform& toScreen, const Rect& bounds, float radius);
@@ -209,6 +234,8 @@ private:
     AffineTransform m_rootTransform;
     std::unordered_map<const View*, std::unique_ptr<Backing>> m_backings;
     bool m_skipsCoveredViews = true;
+    bool m_masksShapedClips = true;
+    bool m_canMask = false; // this frame: the driver draws into textures and has two texture units
     std::unordered_set<const View*> m_covered; // this frame: their content is not drawn
     std::unordered_set<const View*> m_sceneOverBackground; // scene views whose scene covers their background
     bool m_sceneShown = true; // this frame drew a GL scene
@@ -220,6 +247,11 @@ private:
     std::vector<ShapeClip> m_stencilClips; // laid into its stencil buffer, outermost first
     std::vector<std::unique_ptr<Offscreen>> m_offscreens; // one per level of nested groups
     size_t m_groupDepth = 0;
+    std::vector<std::unique_ptr<Offscreen>> m_clipTargets; // one per level of nested masked clips
+    size_t m_clipDepth = 0;
+    std::unordered_map<const View*, std::unique_ptr<ClipMask>> m_clipMasks;
+    int32_t m_originX = 0; // the frame's pixel at (0, 0) of the framebuffer drawn into now
+    int32_t m_originY = 0;
     std::vector<std::unique_ptr<AtlasPage>> m_pages;
     bool m_atlasFull = false; // a backing found no room this frame: pack again before drawing
     uint64_t m_memoryWarningsSeen = 0; // Application::memoryWarningCount() when last looked at

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <numbers>
@@ -424,9 +426,14 @@ TEST_F(CompositorTest, TurnedClipsCutToTheirShape)
 namespace {
 
 // Both clips turned about (50, 50): the outer one by 45 degrees (a diamond), the
-// nested one by 0.3 more. What the nested one holds shows only where both shapes do.
-TEST_F(CompositorTest, NestedTurnedClipsCutToEveryShape)
+// nested one by 0.3 more. What the nested one holds shows only where both shapes do,
+// whether they are laid back through masks or cut through the stencil.
+class CompositorNestedClipTable : public CompositorTest, public testing::WithParamInterface<bool> { };
+
+TEST_P(CompositorNestedClipTable, NestedTurnedClipsCutToEveryShape)
 {
+    bool masks = GetParam();
+    compositor->setMasksShapedClips(masks);
     auto turned = View::viewWithFrame(Rect::make(30, 30, 40, 40));
     turned->setTransform(AffineTransform::rotation(std::numbers::pi_v<float> / 4));
     turned->setClipsToBounds(true);
@@ -449,7 +456,8 @@ TEST_F(CompositorTest, NestedTurnedClipsCutToEveryShape)
         // In the nested shape, outside the diamond.
         EXPECT_TRUE(pixelNear(frame, 42, 73, { 0, 0, 0, 255 }));
         EXPECT_TRUE(pixelNear(frame, 32, 32, { 0, 0, 0, 255 }));
-        EXPECT_EQ(compositor->lastFrame().stencilClips, 2u);
+        EXPECT_EQ(compositor->lastFrame().stencilClips, masks ? 0u : 2u);
+        EXPECT_EQ(compositor->lastFrame().maskedClips, masks ? 2u : 0u);
     }
     // An upright, square clip costs no stencil pass.
     turned->setTransform({});
@@ -458,8 +466,12 @@ TEST_F(CompositorTest, NestedTurnedClipsCutToEveryShape)
     EXPECT_TRUE(pixelNear(frame, 50, 50, { 255, 0, 0, 255 }));
     EXPECT_TRUE(pixelNear(frame, 29, 50, { 0, 0, 0, 255 }));
     EXPECT_EQ(compositor->lastFrame().stencilClips, 0u);
+    EXPECT_EQ(compositor->lastFrame().maskedClips, 0u);
     EXPECT_EQ(compositor->lastFrame().offscreenGroups, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Compositor, CompositorNestedClipTable, testing::Values(true, false),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "masked" : "stencil"; });
 
 // Fills its viewport with a green quad, as the engine's scene draws its nodes.
 class GreenQuadScene : public GLScene {
@@ -833,6 +845,56 @@ TEST_F(CompositorTest, ATurnedViewBetweenPixelsShowsNothingOfItsAtlasNeighbour)
     }
 }
 
+// A view with only a background colour: turned, its edges fade over about a pixel as a
+// drawn view's do, its inside is the colour it is filled with upright and nothing of it
+// reaches past a pixel and a half outside; upright, every pixel is all or nothing, as
+// GL fills a quad (the pixels whose centres are inside).
+TEST_F(CompositorTest, TurnedBackgroundColoursHaveSmoothEdges)
+{
+    constexpr Color kSeeThrough { 0.2f, 0.6f, 1, 0.8f };
+    auto card = View::viewWithFrame(Rect::make(10.3f, 20.6f, 30.4f, 40.2f));
+    card->setBackgroundColor(kSeeThrough);
+    window->addSubview(*card);
+    GLImage frame = render();
+    GLPixel fill = frame.pixelAt(25, 40);
+    EXPECT_GT(fill.b, 150);
+    auto same = [](GLPixel a, GLPixel b) { return a.r == b.r && a.g == b.g && a.b == b.b; };
+    int wrong = 0;
+    for (uint32_t y = 0; y < 100; ++y) {
+        for (uint32_t x = 0; x < 100; ++x) {
+            bool inside = x + 0.5f > 10.3f && x + 0.5f < 40.7f && y + 0.5f > 20.6f && y + 0.5f < 60.8f;
+            wrong += !same(frame.pixelAt(x, y), inside ? fill : GLPixel { 0, 0, 0, 255 });
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "upright: hard edges on the pixels whose centres are inside";
+
+    card->setFrame(Rect::make(25, 25, 50, 50));
+    card->setTransform(AffineTransform::rotation(0.3f));
+    frame = render();
+    AffineTransform toView = AffineTransform::rotation(0.3f).inverted();
+    int between = 0, insideWrong = 0, outsideWrong = 0, overFill = 0;
+    for (uint32_t y = 0; y < 100; ++y) {
+        for (uint32_t x = 0; x < 100; ++x) {
+            // How far the pixel's centre is outside the card (below zero: inside).
+            Point local = toView.apply(Point { x + 0.5f - 50, y + 0.5f - 50 });
+            float dx = std::abs(local.x) - 25, dy = std::abs(local.y) - 25;
+            float outside = dx > 0 || dy > 0 ? std::hypot(std::max(dx, 0.f), std::max(dy, 0.f)) : std::max(dx, dy);
+            GLPixel got = frame.pixelAt(x, y);
+            if (outside < -1)
+                insideWrong += !same(got, fill);
+            else if (outside > 1.5f)
+                outsideWrong += !same(got, { 0, 0, 0, 255 });
+            between += got.b > fill.b / 8 && got.b < fill.b * 7 / 8;
+            overFill += got.r > fill.r || got.g > fill.g || got.b > fill.b;
+        }
+    }
+    EXPECT_EQ(insideWrong, 0) << "the inside is the colour it is filled with";
+    EXPECT_EQ(outsideWrong, 0) << "nothing past a pixel and a half outside";
+    EXPECT_EQ(overFill, 0);
+    EXPECT_GT(between, 120) << "the four edges, about 200 pixels long, are blended";
+    EXPECT_LT(between, 500) << "over about a pixel, not smeared";
+}
+
 // A scaled view samples its edge pixels as if clamped there (its ring repeats them), so
 // its edges stay its own colour; turned again, its edges fade over the ring once more.
 TEST_F(CompositorTest, ScaledViewsKeepTheirEdgePixels)
@@ -930,7 +992,8 @@ TEST_F(CompositorTest, TransparentMarginsOfABackingAreLeftOut)
 }
 
 // A rounded clipping view over subviews that stand still is drawn with them into one
-// backing (no stencil cut); while a subview animates it is cut as before.
+// backing (no stencil cut); while a subview animates it is laid back through a mask of its
+// shape, its corners blended as the still one's are.
 TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
 {
     auto rounded = View::viewWithFrame(Rect::make(20, 20, 60, 60));
@@ -940,8 +1003,9 @@ TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
     fill->setBackgroundColor(kBlueColor);
     window->addSubview(*rounded);
     rounded->addSubview(*fill);
+    GLImage frame;
     auto expectCut = [&](const char* when, GLPixel inside) {
-        GLImage frame = render();
+        frame = render();
         EXPECT_TRUE(pixelNear(frame, 50, 50, inside)) << when;
         EXPECT_TRUE(pixelNear(frame, 50, 21, inside)) << when;
         EXPECT_TRUE(pixelNear(frame, 23, 23, { 0, 0, 0, 255 })) << when;
@@ -957,6 +1021,7 @@ TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
     fill->setBackgroundColor(kRedColor); // a change in the subtree draws it again
     expectCut("changed", { 255, 0, 0, 255 });
     EXPECT_EQ(compositor->lastFrame().viewsFlattened, 1u);
+    GLImage still = frame;
 
     auto slide = BasicAnimation::animationWithKeyPath("position.x");
     slide->setFromValue(30.0f);
@@ -965,7 +1030,16 @@ TEST_F(CompositorTest, RoundedClipsOverStillSubviewsAreOneBacking)
     fill->layer().addAnimation_forKey(*slide, "slide");
     expectCut("animating", { 255, 0, 0, 255 });
     EXPECT_EQ(compositor->lastFrame().viewsFlattened, 0u);
-    EXPECT_EQ(compositor->lastFrame().stencilClips, 1u);
+    EXPECT_EQ(compositor->lastFrame().stencilClips, 0u);
+    EXPECT_EQ(compositor->lastFrame().maskedClips, 1u);
+    int blended = 0;
+    for (uint32_t y = 0; y < 100; ++y) {
+        for (uint32_t x = 0; x < 100; ++x) {
+            ASSERT_TRUE(pixelNear(frame, x, y, still.pixelAt(x, y), 4)) << "moving and still alike";
+            blended += still.pixelAt(x, y).r > 30 && still.pixelAt(x, y).r < 225;
+        }
+    }
+    EXPECT_GT(blended, 20) << "the corners' pixels are blended";
     fill->layer().removeAllAnimations();
 }
 
