@@ -181,8 +181,6 @@ private:
     void applyClip(const Clip* clip);
     // `box` cut to the part of the frame drawn, when drawing into the frame.
     Clip damagedBox(const Clip& box) const;
-    // The scissor on, at `box` cut to the part of the frame drawn.
-    void setScissorBox(const Clip& box);
     bool drawGroup(
         View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
     // A turned or rounded clipping view and its subviews through a smooth mask of its
@@ -192,8 +190,9 @@ private:
     struct ClipMask;
     ClipMask* clipMaskFor(const View& view, const Size& size, float radius, float densityX, float densityY);
     Offscreen* clipTargetAt(size_t depth, uint32_t width, uint32_t height);
-    // The scissor box and the viewport of the framebuffer drawn into now, whose pixel
-    // (0, 0) is the frame's pixel (m_originX, m_originY).
+    // The scissor on at `box` (cut to the part of the frame drawn, when drawing into the
+    // frame), and the viewport, of the framebuffer drawn into now, whose pixel (0, 0) is
+    // the frame's pixel (m_originX, m_originY).
     void setScissorBox(const Clip& box);
     void applyViewport();
     // `ring`: texels of the backing's transparent ring taken in around it (turned quads).
