@@ -100,7 +100,7 @@ protected:
 // its save.) Launched in the window with that save, the game opens the HUD's level
 // button, the train station from the town, the check-in, the menu's store, friends
 // and settings, and the pet's panel.
-TEST_F(App_WindowRun, TheIntroPlaysToItsEndAndTheTownsScreensOpen)
+TEST_F(App_WindowRun, FromTheIntrosSaveTheTownsScreensOpen)
 {
     testsupport::TemporaryFolder home { "window-intro" };
     fs::path script = fs::path(testsupport::sourceTreePath("tools/playscripts")) / "intro-tutorial.run";

@@ -331,7 +331,11 @@ Expected<Ref<GLContext>> GLContext::adoptWindowContext(
     native->glx = std::move(window);
     if (!native->glx->makeCurrent())
         return glError(GLContextErrorMakeCurrentFailed, "the window's GLX context cannot be made current");
-    return adoptCurrentWindow(std::move(native), width, height);
+    const bool keepsPicture = native->glx->keepsPictureAfterSwap();
+    Expected<Ref<GLContext>> adopted = adoptCurrentWindow(std::move(native), width, height);
+    if (adopted)
+        (*adopted)->m_keepsPictureAfterSwap = keepsPicture;
+    return adopted;
 }
 
 Expected<Ref<GLContext>> GLContext::adoptCurrentWindow(std::unique_ptr<Native> native, uint32_t width, uint32_t height)

@@ -81,6 +81,7 @@ struct GLXWindowContext::Handles {
     Display* display = nullptr;
     GLXFBConfig config = nullptr;
     unsigned long visualId = 0;
+    bool swapCopies = false; // the config's swap copies the back buffer, which keeps its picture
     PFNGLXCREATECONTEXTATTRIBSARBPROC createContext = nullptr;
 
     Handles() = default;
@@ -155,15 +156,31 @@ Expected<std::unique_ptr<GLXWindowContext>> GLXWindowContext::choose(int stencil
             XFree(configs);
         return glxError(GLContextErrorNoConfig, "no GLX config for an RGBA8 window");
     }
-    // The first that the screen's own visual depth shows without a conversion.
+    // The first that the screen's own visual depth shows without a conversion, and of those
+    // one whose swap copies the back buffer where the driver says so (GLX_OML_swap_method):
+    // its picture is then still there after a swap, so a frame can be drawn over it in part.
+    const bool namesSwapMethod = hasWord(extensions, "GLX_OML_swap_method");
     GLXFBConfig chosen = configs[0];
+    bool chosenMatches = false;
     for (int i = 0; i < count; ++i) {
         XVisualInfo* visual = glXGetVisualFromFBConfig(display, configs[i]);
         bool matches = visual && visual->depth == DefaultDepth(display, screen);
         if (visual)
             XFree(visual);
-        if (matches) {
+        if (!matches)
+            continue;
+        int swapMethod = 0;
+        const bool copies = namesSwapMethod
+            && glXGetFBConfigAttrib(display, configs[i], GLX_SWAP_METHOD_OML, &swapMethod) == Success
+            && swapMethod == GLX_SWAP_COPY_OML;
+        if (!chosenMatches) {
             chosen = configs[i];
+            chosenMatches = true;
+            handles->swapCopies = copies;
+        }
+        if (copies) {
+            chosen = configs[i];
+            handles->swapCopies = true;
             break;
         }
     }
@@ -180,6 +197,11 @@ Expected<std::unique_ptr<GLXWindowContext>> GLXWindowContext::choose(int stencil
 unsigned long GLXWindowContext::visualId() const
 {
     return m_display->visualId;
+}
+
+bool GLXWindowContext::keepsPictureAfterSwap() const
+{
+    return m_display->swapCopies;
 }
 
 Expected<void> GLXWindowContext::attachToWindow(void* sdlWindow)

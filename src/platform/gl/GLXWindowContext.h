@@ -24,6 +24,8 @@ public:
     GLXWindowContext& operator=(const GLXWindowContext&) = delete;
 
     unsigned long visualId() const;
+    // Whether the back buffer still holds the last frame after a swap (a copying swap).
+    bool keepsPictureAfterSwap() const;
     // The context for an SDL window on X11 made with visualId(), made current.
     Expected<void> attachToWindow(void* sdlWindow);
     // A context in this one's share group with a tiny pbuffer of its own (a loader

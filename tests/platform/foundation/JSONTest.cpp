@@ -263,6 +263,7 @@ TEST(Foundation_JSON, KeyHashIsKeyedPerProcessSoCollisionsCannotBeWorkedOutAhead
         ours += hash + ",";
     // Not over the parent's in the child, which runs this test again from its start.
     ::setenv("QV_TEST_PARENT_KEY_HASHES", ours.c_str(), 0);
+    const std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -273,6 +274,7 @@ TEST(Foundation_JSON, KeyHashIsKeyedPerProcessSoCollisionsCannotBeWorkedOutAhead
             std::_Exit(parent && theirs != parent ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
     ::unsetenv("QV_TEST_PARENT_KEY_HASHES");
 }
 

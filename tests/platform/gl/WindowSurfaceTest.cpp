@@ -5,18 +5,14 @@
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLFramebuffer.h"
 #include "support/ScopedEnvironment.h"
+#include "support/VirtualXDisplay.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <poll.h>
-#include <signal.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 using platform::WindowEvent;
@@ -112,53 +108,6 @@ TEST(WindowSurface, AClosedOffscreenWindowLeavesTheHeadlessDeviceDisplayUsable)
     EXPECT_EQ(pixel[1], 255);
 }
 
-// A virtual X display of the test's own (Xvfb on the first free display number),
-// stopped with it; no name when Xvfb cannot start here.
-class VirtualXDisplay {
-public:
-    VirtualXDisplay()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        const std::string writeEnd = std::to_string(fds[1]);
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::close(fds[0]);
-            int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, 1);
-            ::dup2(quiet, 2);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", writeEnd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        // Xvfb writes the display's number once it listens.
-        std::string number;
-        pollfd ready { fds[0], POLLIN, 0 };
-        char byte = 0;
-        while (m_pid > 0 && ::poll(&ready, 1, 20000) == 1 && ::read(fds[0], &byte, 1) == 1 && byte != '\n')
-            number += byte;
-        ::close(fds[0]);
-        if (!number.empty() && byte == '\n')
-            m_name = ":" + number;
-    }
-    ~VirtualXDisplay()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    VirtualXDisplay(const VirtualXDisplay&) = delete;
-    VirtualXDisplay& operator=(const VirtualXDisplay&) = delete;
-    const std::string& name() const { return m_name; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_name;
-};
-
 class WindowSurfaceContext : public ::testing::TestWithParam<const char*> { };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, WindowSurfaceContext, ::testing::Values("offscreen", "x11"),
@@ -168,12 +117,13 @@ INSTANTIATE_TEST_SUITE_P(Drivers, WindowSurfaceContext, ::testing::Values("offsc
 // headless does; a loader context can share its textures), and a framebuffer's picture
 // reaches the window's own surface turned upright, read back as the window shows it:
 // with SDL's offscreen driver through SDL's EGL context, on an X display through a
-// context made with GLX (whose present goes through shared memory).
+// context made with GLX (whose present goes through shared memory). Both keep the
+// picture across a swap.
 TEST_P(WindowSurfaceContext, TheWindowsContextIsThePlatformsAndFramebuffersShowUprightInIt)
 {
     const std::string driver = GetParam();
     testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", driver);
-    std::optional<VirtualXDisplay> display;
+    std::optional<testsupport::VirtualXDisplay> display;
     if (driver == "x11") {
         display.emplace();
         if (display->name().empty())
@@ -255,7 +205,15 @@ TEST_P(WindowSurfaceContext, TheWindowsContextIsThePlatformsAndFramebuffersShowU
         gl.deleteRenderbuffers(1, &colour);
         gl.deleteFramebuffers(1, &framebuffer);
     }
+    // Both keep the picture across a swap (a pixel buffer; GLX's copying swap), so the
+    // director may draw the next frame over it only where it changed.
+    platform::Expected<platform::GLImage> before = (*surface)->readPixels();
+    ASSERT_TRUE(before) << before.error().localizedDescription();
     (*surface)->swap();
+    EXPECT_TRUE((*surface)->keepsPictureAfterSwap());
+    platform::Expected<platform::GLImage> after = (*surface)->readPixels();
+    ASSERT_TRUE(after) << after.error().localizedDescription();
+    EXPECT_EQ(after->rgba, before->rgba) << "the picture is gone after the swap";
 }
 
 // The window system's events as the programs see them: the left button is the finger,

@@ -488,7 +488,9 @@ void QVSaveGame::synchronizeToServer_didFinishHandler(bool force, FinishedHandle
             return;
         }
     }
-    // Forced or not: the server would refuse it again.
+    // Forced or not: the server would refuse it again. Sending every sync regardless meant an
+    // endless stream of uploads of many megabytes, each bound to be refused, while the player's
+    // data stays safe on the device either way.
     if (m_refusedUpload && holdsBackRefusedUpload()) {
         platform::RunLoop::main().perform([handler = std::move(handler)] { notifyDidFinishHandler(handler); });
         return;

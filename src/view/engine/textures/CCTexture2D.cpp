@@ -298,7 +298,8 @@ bool CCTexture2D::initWithPVRTCData_level_bpp_hasAlpha_length_pixelFormat(
     if (length <= 0 || length > configuration->maxTextureSize() || (bpp != 2 && bpp != 4))
         return false;
     GLsizei size = std::max<GLsizei>(GLsizei(int64_t(bpp) * length * length / 8), 32);
-    // Without PVRTC in the GL the level is decoded here (the caller holds `size` bytes).
+    // Without PVRTC in the GL the level is decoded here (the caller holds `size` bytes): the
+    // phone's GPU samples PVRTC itself, and refusing would leave such textures undrawn.
     std::vector<uint8_t> decoded;
     if (!configuration->supportsPVRTC()
         && !ccDecodePVRTC(static_cast<const uint8_t*>(data), size_t(size), uint32_t(length), uint32_t(length),

@@ -1,4 +1,4 @@
-// PVRTC decodedPVRTC in software: blocks written by hand against the format's rules,
+// PVRTC decoded in software: blocks written by hand against the format's rules,
 // pictures through the content tool's encoder and back, damaged data, and PVRTC
 // files drawn on the real GL (which has no PVRTC of its own).
 

@@ -1,4 +1,5 @@
-// A window that keeps its picture across a swap (SDL's offscreen window): the director
+// A window that keeps its picture across a swap (SDL's offscreen window, a pixel buffer;
+// a window on an X display, whose GLX swap copies the back buffer): the director
 // draws a frame only where it changed, over the picture kept, and not at all when nothing
 // changed. What it shows must be what the frame drawn whole shows, pixel for pixel: a
 // world of sprites in a batch pool with pets walking through it (in front of some
@@ -6,6 +7,7 @@
 
 #include "support/DirectorTestSupport.h"
 #include "support/ScopedEnvironment.h"
+#include "support/VirtualXDisplay.h"
 
 #include "../render/WorldDrawingSupport.h"
 #include "platform/gl/GLContext.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,14 +35,16 @@ namespace {
 using worldtest::solidTexture;
 using worldtest::worldSprite;
 
-class World_PartialRedrawInWindow : public DirectorTest {
+class World_PartialRedrawInWindow : public DirectorTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void TearDown() override
     {
         DirectorTest::TearDown();
         surface.reset();
         driverHeld = nullptr;
+        display.reset();
     }
+    std::optional<testsupport::VirtualXDisplay> display;
     std::unique_ptr<platform::WindowSurface> surface;
     // Keeps Mesa's driver loaded through the window's close, as a whole run of the tests does.
     Ref<platform::GLContext> driverHeld;
@@ -56,17 +61,31 @@ size_t differingPixels(const platform::GLImage& a, const platform::GLImage& b)
     return count;
 }
 
-TEST_F(World_PartialRedrawInWindow, AFrameDrawnWhereItChangedShowsTheWholeFrame)
+INSTANTIATE_TEST_SUITE_P(Drivers, World_PartialRedrawInWindow, ::testing::Values("offscreen", "x11"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST_P(World_PartialRedrawInWindow, AFrameDrawnWhereItChangedShowsTheWholeFrame)
 {
     if (platform::Expected<Ref<platform::GLContext>> headless = platform::GLContext::createHeadless(1, 1))
         driverHeld = *headless;
-    testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", "offscreen");
+    // The window's context is the thread's only one, as in the game (GLX refuses to make a
+    // window's context current over a headless EGL one).
+    platform::GLContext::clearCurrent();
+    const std::string driver = GetParam();
+    testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", driver);
+    if (driver == "x11") {
+        display.emplace();
+        if (display->name().empty())
+            GTEST_SKIP() << "no Xvfb here";
+        environment.set("DISPLAY", display->name());
+    }
     platform::Expected<std::unique_ptr<platform::WindowSurface>> opened
         = platform::WindowSurface::open({ .title = "partial", .width = 960, .height = 640, .stencilBits = 8 });
-    if (!opened)
+    if (!opened && driver == "offscreen")
         GTEST_SKIP() << "no offscreen GLES window here: " << opened.error().localizedDescription();
+    ASSERT_TRUE(opened) << opened.error().localizedDescription();
     surface = std::move(*opened);
-    ASSERT_TRUE(surface->keepsPictureAfterSwap()) << "SDL's offscreen window is a pixel buffer";
+    ASSERT_TRUE(surface->keepsPictureAfterSwap()) << surface->description();
     ES1Renderer::setThreadContext(EAGLContext::windowContext(*surface));
     CCDirectorDisplayLink& director = makeDirector(true, 2);
     director.setDepthTest(true);
