@@ -415,6 +415,46 @@ CoarsePicture coarsePicture(const platform::GLImage& image)
     return ::testing::AssertionSuccess() << unmatched << " of " << squares << " squares differ";
 }
 
+// The pixels of a box of a picture that show a plot sign's light board at full brightness:
+// the board is a warm white (255, 255, 222), which the interface's white text and frames
+// and the pets' faces are not; under the edit band or the tutorial's dimming it is half as
+// bright or less.
+size_t brightPlotSignPixels(const fs::path& path, uint32_t left, uint32_t top, uint32_t width, uint32_t height)
+{
+    platform::Expected<platform::GLImage> image = platform::readPNG(path.string());
+    if (!image)
+        return 0;
+    size_t count = 0;
+    for (uint32_t y = top; y < std::min(top + height, image->height); ++y)
+        for (uint32_t x = left; x < std::min(left + width, image->width); ++x) {
+            const platform::GLPixel p = image->pixelAt(x, y);
+            count += p.r >= 250 && p.g >= 250 && p.b >= 212 && p.b <= 230;
+        }
+    return count;
+}
+
+// Boxes of the scripts' pictures (in the picture's pixels) where the plot signs of the town
+// stand under an interface layer: the edit band and its text, the intro's dimmed screen
+// with its dialog. Each also names a box where a sign stands in the open, so that the
+// check is seen to find a sign where one shows.
+struct CoveredSigns {
+    const char* script;
+    const char* picture;
+    uint32_t left, top, width, height;
+    uint32_t openLeft, openTop, openWidth, openHeight; // a sign in the open; width 0: none
+};
+
+const CoveredSigns kCoveredSigns[] = {
+    // The tablet's band: its text runs over the signs at (150, 705) and (655, 705).
+    { "edit-mode-tablet", "edit-1-edit-mode", 0, 664, 900, 88, 870, 560, 70, 40 },
+    { "edit-mode-tablet", "edit-3-tree", 0, 664, 900, 88, 0, 0, 0, 0 },
+    { "edit-mode-tablet", "edit-4-bakery", 0, 664, 900, 88, 0, 0, 0, 0 },
+    { "edit-mode", "edit-1-edit-mode", 0, 536, 840, 88, 0, 0, 0, 0 },
+    // The welcome: everything but the dialog is dimmed, the signs beside it too.
+    { "intro-tutorial-tablet", "intro-0-welcome", 0, 0, 1024, 768, 0, 0, 0, 0 },
+    { "intro-tutorial", "intro-0-welcome", 0, 0, 960, 640, 0, 0, 0, 0 },
+};
+
 class App_ScriptPlaysAlike : public ::testing::TestWithParam<std::string> { };
 
 } // namespace
@@ -454,6 +494,22 @@ TEST_P(App_ScriptPlaysAlike, InTheWindowAsHeadless)
         EXPECT_TRUE(showsAPicture(window.path() / (picture + ".png"), width, height));
         EXPECT_TRUE(showTheSameScreen(headless.path() / (picture + ".png"), window.path() / (picture + ".png")))
             << picture;
+    }
+    // The interface stands over the town: no plot sign shows through the edit band's text
+    // or the tutorial's dimming, headless or in the window.
+    for (const CoveredSigns& covered : kCoveredSigns) {
+        if (name != covered.script)
+            continue;
+        for (const fs::path& home : { headless.path(), window.path() }) {
+            const fs::path path = home / (std::string(covered.picture) + ".png");
+            EXPECT_EQ(brightPlotSignPixels(path, covered.left, covered.top, covered.width, covered.height), size_t(0))
+                << path;
+            if (covered.openWidth > 0)
+                EXPECT_GT(brightPlotSignPixels(
+                              path, covered.openLeft, covered.openTop, covered.openWidth, covered.openHeight),
+                    size_t(50))
+                    << path << ": no sign found in the open";
+        }
     }
 }
 
