@@ -14,6 +14,13 @@ LHTTPConnectionPool::Entry* LHTTPConnectionPool::find(uint64_t id)
     return it == m_entries.end() ? nullptr : &*it;
 }
 
+void LHTTPConnectionPool::noteIdleCountLocked()
+{
+    size_t idle
+        = size_t(std::count_if(m_entries.begin(), m_entries.end(), [](const Entry& entry) { return !entry.request; }));
+    m_idleCount.store(idle, std::memory_order_release);
+}
+
 LHTTPConnectionPool::Checkout LHTTPConnectionPool::checkOut(
     const std::string& scheme, const std::string& host, const std::optional<std::string>& port, uint64_t requestId)
 {
@@ -33,6 +40,8 @@ LHTTPConnectionPool::Checkout LHTTPConnectionPool::checkOut(
     match->request = checkout.requestId;
     match->expires.reset();
     checkout.entryId = match->id;
+    if (checkout.reusesIdleEntry)
+        noteIdleCountLocked();
     return checkout;
 }
 
@@ -45,10 +54,12 @@ bool LHTTPConnectionPool::release(uint64_t entryId, std::optional<double> idleUn
     if (idleUntil) {
         entry->request = 0;
         entry->expires = *idleUntil;
+        noteIdleCountLocked();
         return true;
     }
     // The connection closes with this transfer; an entry for it would name a dead socket.
     std::erase_if(m_entries, [entryId](const Entry& candidate) { return candidate.id == entryId; });
+    noteIdleCountLocked();
     return false;
 }
 
@@ -58,6 +69,7 @@ void LHTTPConnectionPool::expire(double now)
     // The library closes the idle sockets themselves once they are past their age.
     std::erase_if(
         m_entries, [now](const Entry& entry) { return !entry.request && (!entry.expires || *entry.expires <= now); });
+    noteIdleCountLocked();
 }
 
 platform::Value LHTTPConnectionPool::describe(const Entry& entry)

@@ -8,6 +8,8 @@
 
 #include "platform/foundation/Value.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -44,6 +46,9 @@ public:
     bool release(uint64_t entryId, std::optional<double> idleUntil);
     // Drops idle entries whose idle life has passed by `now`.
     void expire(double now);
+    // Whether any entry waits idle (read without the lock): with none, expire() has
+    // nothing to drop, and a caller may spare itself the clock and the lock.
+    bool hasIdleEntries() const { return m_idleCount.load(std::memory_order_acquire) > 0; }
 
     // {"id", "scheme", "host", "port", "request", "expires"}, or null when gone.
     platform::Value describeEntry(uint64_t entryId);
@@ -53,10 +58,13 @@ public:
 private:
     LHTTPConnectionPool() = default;
     Entry* find(uint64_t id);
+    // Recounts the idle entries after a change; under m_lock.
+    void noteIdleCountLocked();
     static platform::Value describe(const Entry& entry);
 
     std::mutex m_lock;
     std::vector<Entry> m_entries;
     uint64_t m_nextEntryId = 1;
     uint64_t m_nextTransferNumber = 1;
+    std::atomic<size_t> m_idleCount { 0 };
 };

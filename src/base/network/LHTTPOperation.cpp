@@ -187,16 +187,24 @@ platform::HttpHeaderList LHTTPOperation::takeHeaderList()
 
 void LHTTPOperation::setValue_forHTTPHeaderField(std::string_view value, std::string_view name)
 {
-    std::erase_if(m_headerList, [name](const auto& field) { return equalsIgnoringCase(field.first, name); });
-    if (value.empty()) {
-        m_headersViewStale.store(true, std::memory_order_release);
-        return;
+    auto same = [name](const auto& field) { return equalsIgnoringCase(field.first, name); };
+    auto found = std::find_if(m_headerList.begin(), m_headerList.end(), same);
+    if (found != m_headerList.end() && found + 1 == m_headerList.end() && !value.empty()) {
+        // The last field and the only one of its name: replaced where it is, which is
+        // where removing it and adding the new one would put it.
+        found->first.assign(name);
+        found->second.assign(value);
+    } else {
+        if (found != m_headerList.end())
+            m_headerList.erase(std::remove_if(found, m_headerList.end(), same), m_headerList.end());
+        if (!value.empty()) {
+            // Room for a signed request's own fields and the dispatcher's common ones at
+            // once, instead of growing five times.
+            if (m_headerList.capacity() == 0)
+                m_headerList.reserve(kUsualHeaderCount);
+            m_headerList.emplace_back(std::string(name), std::string(value));
+        }
     }
-    // Room for a signed request's own fields and the dispatcher's common ones at once,
-    // instead of growing five times.
-    if (m_headerList.capacity() == 0)
-        m_headerList.reserve(kUsualHeaderCount);
-    m_headerList.emplace_back(std::string(name), std::string(value));
     m_headersViewStale.store(true, std::memory_order_release);
 }
 
@@ -396,7 +404,11 @@ void LHTTPOperation::releaseConnection(bool keepIdle)
 
 void LHTTPOperation::expirePersistentConnections()
 {
-    LHTTPConnectionPool::shared().expire(platform::Clock::shared().now());
+    // Every start asks: most find no idle entry (game requests take fresh connections),
+    // and then neither the clock nor the pool's lock is needed.
+    LHTTPConnectionPool& pool = LHTTPConnectionPool::shared();
+    if (pool.hasIdleEntries())
+        pool.expire(platform::Clock::shared().now());
 }
 
 platform::Value LHTTPOperation::persistentConnections()

@@ -13,6 +13,8 @@ struct ActivityState {
     std::mutex lock;
     int count = 0;
     bool visible = false;
+    // Asked at every start and stop of a transfer; looked up again only after a registration changed.
+    platform::Services::Cached<LNetworkActivityIndicatorServices> indicator;
 };
 
 ActivityState& activity()
@@ -25,7 +27,7 @@ ActivityState& activity()
 void showIndicatorLocked(ActivityState& state, bool visible)
 {
     state.visible = visible;
-    platform::Services::get<LNetworkActivityIndicatorServices>()->setNetworkActivityIndicatorVisible(visible);
+    state.indicator.get()->setNetworkActivityIndicatorVisible(visible);
 }
 
 } // namespace

@@ -442,7 +442,8 @@ bool RunLoop::runUntil(const std::function<bool()>& predicate, double deadline)
             return true;
         waitUntilReady(deadline);
         pass();
-        if (takeStopRequest() || now() >= deadline - kDueTolerance)
+        // A loop run without a deadline (a thread's own loop) does not ask the clock.
+        if (takeStopRequest() || (deadline != kForever && now() >= deadline - kDueTolerance))
             return predicate && predicate();
     }
 }
@@ -621,7 +622,9 @@ bool RunLoop::pass()
     // hand over goes out last.
     HeldWakes heldWakes;
     ReleaseScope releaseScope;
-    const double passTime = now();
+    // Asked only of a loop with timers: the network thread's loop has none.
+    double passTime = -kForever;
+    double earliestTimer = kForever;
     std::vector<std::function<void()>> posted = std::move(m_spareBlocks);
     std::vector<std::pair<Ref<Timer>, double>> due;
     std::vector<Ref<RunLoopSource>> sources = std::move(m_spareSources);
@@ -638,13 +641,24 @@ bool RunLoop::pass()
                 it = m_timers.erase(it);
                 continue;
             }
-            double date = (*it)->fireDate();
-            if (date <= passTime + kDueTolerance)
-                due.emplace_back(*it, date);
+            earliestTimer = std::min(earliestTimer, (*it)->fireDate());
             ++it;
         }
         std::erase_if(m_sources, [](const Ref<RunLoopSource>& s) { return !s->isValid(); });
         sources.assign(m_sources.begin(), m_sources.end());
+    }
+    if (earliestTimer < kForever) {
+        // Read outside our lock (a manual clock's listeners take it); the due timers are
+        // taken under it again, only when there are some.
+        passTime = now();
+        if (earliestTimer <= passTime + kDueTolerance) {
+            std::lock_guard lock(m_mutex);
+            for (const Ref<Timer>& timer : m_timers) {
+                double date = timer->fireDate();
+                if (timer->isValid() && date <= passTime + kDueTolerance)
+                    due.emplace_back(timer, date);
+            }
+        }
     }
     // Descriptors are looked at in every pass, so that a busy loop still hears them; an
     // epoll set that the wait before this pass has just looked at is not asked again.
@@ -689,7 +703,9 @@ bool RunLoop::pass()
     }
 
     for (auto& source : sources) {
-        if (source->takeIfReady(now())) {
+        // Only a source with a date needs the time (the network's is signalled instead).
+        const double date = source->fireDate();
+        if (source->takeIfReady(date < kForever ? now() : -kForever)) {
             source->fire();
             didWork = true;
         }
@@ -830,8 +846,12 @@ void RunLoop::waitUntilReady(double limit)
         while (true) {
             if (listener.isClockGone())
                 break;
-            double time = clock.now();
+            // The clock is read only for a finite date: with something ready, or nothing
+            // scheduled and no limit, the time does not matter.
             double target = std::min(nextEventDateLocked(true), limit);
+            if (target == -kForever)
+                break;
+            double time = std::isfinite(target) ? clock.now() : 0.0;
             if (target <= time + kDueTolerance)
                 break;
             std::vector<Ref<RunLoopSource>>& watched = m_waitSources;

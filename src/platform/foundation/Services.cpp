@@ -28,6 +28,8 @@ std::unordered_map<std::type_index, Entry>& registry()
 
 } // namespace
 
+std::atomic<uint64_t> Services::s_generation { 0 };
+
 void Services::store(std::type_index key, Ref<Object> implementation)
 {
     Ref<Object> previous;
@@ -36,6 +38,8 @@ void Services::store(std::type_index key, Ref<Object> implementation)
         Entry& entry = registry()[key];
         previous = std::move(entry.registered);
         entry.registered = std::move(implementation);
+        // After the change, under the lock: a holder that reads the new number finds the new entry.
+        s_generation.fetch_add(1, std::memory_order_acq_rel);
     }
     // `previous` goes away outside the lock: its destructor may use the registry.
 }
@@ -73,6 +77,7 @@ void Services::reset()
     {
         std::lock_guard<std::mutex> guard(registryLock());
         dropped.swap(registry());
+        s_generation.fetch_add(1, std::memory_order_acq_rel);
     }
 }
 

@@ -13,6 +13,8 @@
 
 #include "platform/foundation/Object.h"
 
+#include <atomic>
+#include <cstdint>
 #include <typeindex>
 
 namespace platform {
@@ -48,12 +50,37 @@ public:
 
     static void reset();
 
+    // Moves on with every set, remove and reset.
+    static uint64_t generation() { return s_generation.load(std::memory_order_acquire); }
+
+    // One seam as `get` answers it, kept by a caller that asks for it at every turn (twice for
+    // each network request): the registry is asked again only after a registration changed.
+    // Not safe from two threads at once: its holder guards it.
+    template <typename Interface> class Cached {
+    public:
+        Interface* get()
+        {
+            const uint64_t now = generation();
+            if (now != m_generation) {
+                m_service = Services::get<Interface>();
+                m_generation = now;
+            }
+            return m_service.get();
+        }
+
+    private:
+        Ref<Interface> m_service;
+        uint64_t m_generation = ~uint64_t(0);
+    };
+
 private:
     static void store(std::type_index key, Ref<Object> implementation);
     static Ref<Object> lookup(std::type_index key);
     static Ref<Object> lookupRegistered(std::type_index key);
     // Keeps the first default made for `key` when two threads race to make one.
     static Ref<Object> storeDefault(std::type_index key, Ref<Object> fallback);
+
+    static std::atomic<uint64_t> s_generation;
 };
 
 } // namespace platform

@@ -9,6 +9,7 @@
 
 #include "base/core/Base64.h"
 #include "base/core/LZip.h"
+#include "base/network/LHTTPConnectionPool.h"
 #include "base/network/LNetworkActivityIndicatorServices.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/FileUtil.h"
@@ -27,7 +28,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <utility>
@@ -783,4 +786,59 @@ TEST(Network_LNetworkActivity, UnmatchedStopIsAnAssertionAndTheCountStaysAtZero)
     LNetworkActivityStarted();
     EXPECT_EQ(LNetworkActivityCount(), 1);
     LNetworkActivityStopped();
+}
+
+// The indicator is kept between transfers: a new registration takes over at the next
+// change, and the one before it hears nothing more.
+TEST(Network_LNetworkActivity, ANewIndicatorTakesOverFromTheOneBefore)
+{
+    struct Indicator final : LNetworkActivityIndicatorServices {
+        std::vector<bool> shown;
+        void setNetworkActivityIndicatorVisible(bool visible) override { shown.push_back(visible); }
+    };
+    Ref<Indicator> first = makeRef<Indicator>();
+    Ref<Indicator> second = makeRef<Indicator>();
+    platform::Services::set<LNetworkActivityIndicatorServices>(first);
+    LNetworkActivityStarted();
+    LNetworkActivityStopped();
+    platform::Services::set<LNetworkActivityIndicatorServices>(second);
+    LNetworkActivityStarted();
+    LNetworkActivityStopped();
+    EXPECT_EQ(first->shown, (std::vector<bool> { true, false }));
+    EXPECT_EQ(second->shown, (std::vector<bool> { true, false }));
+}
+
+// Each start looks at the pool's clock and lock only while an entry waits idle: the count
+// of idle entries follows every change, so an idle connection still goes at its time.
+TEST(Network_LHTTPConnectionPool, IdleEntriesAreCountedThroughEveryChangeAndExpireOnTime)
+{
+    LHTTPConnectionPool& pool = LHTTPConnectionPool::shared();
+    pool.expire(std::numeric_limits<double>::infinity());
+    ASSERT_FALSE(pool.hasIdleEntries());
+    const std::optional<std::string> port = "1";
+
+    LHTTPConnectionPool::Checkout busy = pool.checkOut("http", "pool.invalid", port, 0);
+    EXPECT_FALSE(pool.hasIdleEntries()) << "a new entry is busy";
+    EXPECT_TRUE(pool.release(busy.entryId, 10.0));
+    EXPECT_TRUE(pool.hasIdleEntries());
+    LHTTPConnectionPool::Checkout reused = pool.checkOut("http", "pool.invalid", port, 0);
+    EXPECT_TRUE(reused.reusesIdleEntry);
+    EXPECT_FALSE(pool.hasIdleEntries());
+    EXPECT_FALSE(pool.release(reused.entryId, std::nullopt)) << "closed with its transfer";
+    EXPECT_FALSE(pool.hasIdleEntries());
+
+    LHTTPConnectionPool::Checkout kept = pool.checkOut("http", "pool.invalid", port, 0);
+    const double now = platform::RealClock::instance().now();
+    EXPECT_TRUE(pool.release(kept.entryId, now + 5));
+    ASSERT_TRUE(pool.hasIdleEntries());
+    auto expireAt = [](double time) {
+        platform::ManualClock clock(time);
+        platform::Clock::ScopedOverride scope(clock);
+        LHTTPOperation::expirePersistentConnections();
+    };
+    expireAt(now + 4);
+    EXPECT_TRUE(pool.describeEntry(kept.entryId).isDictionary()) << "within its idle life";
+    expireAt(now + 5);
+    EXPECT_TRUE(pool.describeEntry(kept.entryId).isNull());
+    EXPECT_FALSE(pool.hasIdleEntries());
 }

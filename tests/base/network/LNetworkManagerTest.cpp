@@ -184,6 +184,14 @@ TEST_F(Network_Dispatcher, OperationHeadersReplaceInAnyCaseAndTheDictionaryFollo
     http->setValue_forHTTPHeaderField("", "x-lorvex-session"); // an empty value removes
     EXPECT_EQ(http->headerList(), (platform::HttpHeaderList { { "ACCEPT", "application/json" } }));
     EXPECT_EQ(http->headers().size(), 1u);
+    // The last field replaced: its place is the end either way, under the new spelling.
+    http->setValue_forHTTPHeaderField("text/html", "accept");
+    EXPECT_EQ(http->headerList(), (platform::HttpHeaderList { { "accept", "text/html" } }));
+    EXPECT_EQ(http->headers()["accept"].stringValue(), "text/html");
+    // Every spelling goes, the first one and the last one included.
+    http->setHeaderList({ { "Accept", "a" }, { "X-Lorvex-App", "QVL" }, { "ACCEPT", "b" } });
+    http->setValue_forHTTPHeaderField("c", "accept");
+    EXPECT_EQ(http->headerList(), (platform::HttpHeaderList { { "X-Lorvex-App", "QVL" }, { "accept", "c" } }));
 
     // A dictionary's values that are not text are sent as their description.
     http->setHeaders(platform::Value::dictionary({ { "X-Lorvex-Version", 29 }, { "Accept", "*/*" } }));

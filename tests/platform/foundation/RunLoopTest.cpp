@@ -536,6 +536,41 @@ TEST(Foundation_RunLoop, WaitingLoopOfAnotherThreadOutlivesItsManualClock)
     worker->join();
 }
 
+// A thread's loop with neither timers nor dated sources sleeps without asking the clock;
+// a timer or a source's date set from another thread wakes it, and each fires, no earlier
+// than its date.
+TEST(Foundation_RunLoop, TimerAndSourceDateSetFromAnotherThreadFireOnTimeInALoopWithoutTimers)
+{
+    Ref<platform::Thread> worker = makeRef<platform::Thread>("qv-timerless");
+    worker->start();
+    RunLoop* loop = nullptr;
+    worker->performAndWait([&] { loop = &RunLoop::current(); });
+    std::promise<double> timerAt;
+    std::promise<double> sourceAt;
+    std::atomic<int> sourceFirings { 0 };
+    auto source = makeRef<RunLoopSource>([&] {
+        if (sourceFirings++ == 0)
+            sourceAt.set_value(Clock::shared().now());
+    });
+    loop->addSource(source);
+    // Asleep with nothing dated: only a hand-over wakes it.
+    worker->performAndWait([] {});
+
+    const double start = loop->now();
+    loop->scheduleOnce(0.05, [&] { timerAt.set_value(Clock::shared().now()); });
+    source->setFireDate(start + 0.08);
+    std::future<double> timer = timerAt.get_future();
+    std::future<double> dated = sourceAt.get_future();
+    ASSERT_EQ(timer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(dated.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_GE(timer.get(), start + 0.05 - 1e-6);
+    EXPECT_GE(dated.get(), start + 0.08 - 1e-6);
+    worker->performAndWait([&] { loop->removeSource(*source); });
+    EXPECT_EQ(sourceFirings.load(), 1);
+    worker->stop();
+    worker->join();
+}
+
 TEST(Foundation_RunLoop, LoopUsedAfterItsClockIsGoneIsAnAssertion)
 {
     auto clock = std::make_unique<ManualClock>(5.0);

@@ -37,6 +37,28 @@ TEST(Foundation_Services, ARegisteredImplementationWinsUntilRemovedOrReset)
     EXPECT_EQ(platform::Services::get<Greeter>()->greeting(), "");
 }
 
+// A holder that keeps its seam between calls still sees every registration, removal and reset.
+TEST(Foundation_Services, ACachedSeamFollowsEveryChangeOfRegistration)
+{
+    platform::Services::Cached<Greeter> cached;
+    EXPECT_EQ(cached.get()->greeting(), "");
+    EXPECT_EQ(cached.get(), platform::Services::get<Greeter>().get());
+
+    platform::Ref<LoudGreeter> loud = platform::makeRef<LoudGreeter>();
+    platform::Services::set<Greeter>(loud);
+    EXPECT_EQ(cached.get(), loud.get());
+    platform::Services::remove<Greeter>();
+    EXPECT_EQ(cached.get()->greeting(), "");
+
+    platform::Services::set<Greeter>(platform::makeRef<LoudGreeter>());
+    EXPECT_EQ(cached.get()->greeting(), "hello");
+    platform::Services::reset();
+    EXPECT_EQ(cached.get()->greeting(), "");
+
+    platform::Services::Cached<AbstractSeam> abstract;
+    EXPECT_EQ(abstract.get(), nullptr);
+}
+
 TEST(Foundation_Services, AnAbstractSeamWithNothingRegisteredIsEmpty)
 {
     EXPECT_FALSE(platform::Services::get<AbstractSeam>());
