@@ -261,9 +261,8 @@ GL_API void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, 
         if (buffer != 0) {
             auto found = counter().buffers.find(GLuint(buffer));
             const size_t offset = reinterpret_cast<uintptr_t>(indices);
-            base = found == counter().buffers.end() || offset >= found->second.size()
-                ? nullptr
-                : found->second.data() + offset;
+            base = found == counter().buffers.end() || offset >= found->second.size() ? nullptr
+                                                                                      : found->second.data() + offset;
             available = base ? found->second.size() - offset : 0;
         }
         const size_t width = type == GL_UNSIGNED_SHORT ? 2 : 1;
@@ -326,15 +325,14 @@ GL_API void GL_APIENTRY glBufferSubData(GLenum target, GLintptr offset, GLsizeip
 GL_API void GL_APIENTRY glReadPixels(
     GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
 {
-    static auto real
-        = realFunction<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>("glReadPixels");
+    static auto real = realFunction<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>("glReadPixels");
     const double drawn = qvbench::pixels::total();
     if (drawn > 0 && width > 1 && height > 1) {
         std::fprintf(stderr, "pixel counter: %.0f pixels drawn before this read of %d x %d (%.2f screens):", drawn,
             width, height, drawn / (double(width) * double(height)));
         for (const auto& [part, tally] : counter().tallies)
-            std::fprintf(stderr, " %s %.0f in %lu draws;", part.empty() ? "draws" : part.c_str(), tally.pixels,
-                tally.calls);
+            std::fprintf(
+                stderr, " %s %.0f in %lu draws;", part.empty() ? "draws" : part.c_str(), tally.pixels, tally.calls);
         std::fprintf(stderr, "\n");
     }
     qvbench::pixels::start();
