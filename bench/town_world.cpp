@@ -17,6 +17,9 @@
 // the window's layout, the drawing of the views that need it, and the HUD's compositing
 // (timed apart, with its own GL work, so an upper bound), target under 5%. Run again
 // without the backdrop, the benchmark shows the backdrop's share of a frame.
+// A frame's pixels (`BM_TownFramePixels`): the pixels the frame's draw calls cover, by
+// part (the backdrop, the world, the views around and over it, the clears), in screens of
+// the window: a frame that draws each pixel once draws about one screen.
 //
 // The benchmark checks its own work before timing: every building and walker and each
 // layer of the backdrop shows its own picture (none the missing-frame one), the first
@@ -65,6 +68,7 @@
 #include "view/widgets/QVPlayerView.h"
 
 #include "support/BenchCheck.h"
+#include "support/PixelCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,6 +77,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -505,6 +511,96 @@ void BM_TownWorldScrolling(benchmark::State& state)
         1000 * viewUpload / frames, 100 * ui / kTownBenchFrameBudget, viewsCovered / frames);
 }
 BENCHMARK(BM_TownWorldScrolling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(qvbench::minTime(2.0));
+
+// Names the part of the frame the pixel counter adds the next draws to, when visited.
+class TownBenchPartMarker : public CCNode {
+public:
+    explicit TownBenchPartMarker(std::string part)
+        : m_part(std::move(part))
+    {
+    }
+    void visit() override { qvbench::pixels::setPart(m_part); }
+
+private:
+    std::string m_part;
+};
+
+// The pixels a frame draws, by part, in screens (the window's pixels): the backdrop's
+// layers, the world (its ground and objects), the views composited around the world's
+// view (the HUD) and the clears. Markers between the parallax node's children and at the
+// end of the scene name the parts; the frames are the benchmark's own, not timed.
+void BM_TownFramePixels(benchmark::State& state)
+{
+    TownBench& bench = townBench();
+    LGScene& scene = *bench.view->world()->scene();
+    LGParallaxNode* backdrop = scene.scrollLayer()->parallaxNode();
+    if (!backdrop || !backdrop->children()) {
+        state.SkipWithError("the town has no backdrop");
+        return;
+    }
+    // The parallax node's children in their order, each after a marker of its part: the
+    // world's own content (the scroll layer's container) or a backdrop layer.
+    backdrop->sortAllChildren();
+    std::vector<Ref<CCNode>> children;
+    for (uint32_t i = 0; i < backdrop->children()->count(); ++i)
+        children.push_back(Ref<CCNode>(static_cast<CCNode*>(backdrop->children()->objectAtIndex(i))));
+    const std::vector<int32_t> zOrders = [&] {
+        std::vector<int32_t> z;
+        for (const Ref<CCNode>& child : children)
+            z.push_back(child->zOrder());
+        return z;
+    }();
+    std::vector<Ref<CCNode>> markers;
+    for (size_t i = 0; i < children.size(); ++i) {
+        backdrop->reorderChild_z(children[i], int32_t(2 * i + 1));
+        auto marker
+            = makeRef<TownBenchPartMarker>(dynamic_cast<LGBackdropSprite*>(children[i].get()) ? "backdrop" : "world");
+        backdrop->addChild_z(marker, int32_t(2 * i));
+        markers.push_back(marker);
+    }
+    auto end = makeRef<TownBenchPartMarker>("views");
+    scene.addChild_z(end, std::numeric_limits<int32_t>::max());
+    bench.director->pause();
+    TownScroller scroller(bench);
+    for (int i = 0; i < 10; ++i)
+        scroller.frame();
+    const CGSize window = bench.director->winSizeInPixels();
+    const double screen = double(window.width) * double(window.height);
+    std::map<std::string, qvbench::pixels::Tally> parts;
+    double frames = 0;
+    for (auto _ : state) {
+        qvbench::pixels::setPart("views");
+        qvbench::pixels::start();
+        scroller.frame();
+        qvbench::pixels::stop();
+        for (const auto& [part, tally] : qvbench::pixels::tallies()) {
+            parts[part].pixels += tally.pixels;
+            parts[part].calls += tally.calls;
+        }
+        ++frames;
+    }
+    bench.director->resume();
+    scene.removeChild_cleanup(end, true);
+    for (const Ref<CCNode>& marker : markers)
+        backdrop->removeChild_cleanup(marker, true);
+    for (size_t i = 0; i < children.size(); ++i)
+        backdrop->reorderChild_z(children[i], zOrders[i]);
+    if (frames == 0)
+        return;
+    double all = 0;
+    std::string line;
+    for (const auto& [part, tally] : parts) {
+        const double screens = tally.pixels / frames / screen;
+        all += screens;
+        state.counters[part + "_screens"] = screens;
+        line += " " + part + " " + std::to_string(screens).substr(0, 4) + " ("
+            + std::to_string(int(double(tally.calls) / frames + 0.5)) + " draws)";
+    }
+    state.counters["screens"] = all;
+    std::printf("pixels drawn a town frame: %.2f screens of %.0f x %.0f:%s\n", all, double(window.width),
+        double(window.height), line.c_str());
+}
+BENCHMARK(BM_TownFramePixels)->Iterations(qvbench::smoke() ? 2 : 60)->Unit(benchmark::kMillisecond);
 
 // Frames for a profiler (`--profile-frames=N`): the town set up and warmed up as for the
 // benchmark, then N frames drawn inside this one function (for callgrind:

@@ -7,7 +7,9 @@
 // rest), and a screen of 60 rounded views clipping their contents (portraits in
 // rounded frames), time the compositing alone. Clips whose contents move (portraits
 // sliding in rounded frames, turned cards, a rounded panel over a scrolling list) time
-// a frame of clips that cannot stand still in one backing.
+// a frame of clips that cannot stand still in one backing. The redrawn and resting screens
+// also count the pixels a frame draws (`screens`: the scene's clear and the quads, in
+// screens of the framebuffer; support/PixelCounter.h).
 
 #include "platform/gl/GL.h"
 #include "platform/gl/GLContext.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/Window.h"
 
 #include "support/BenchCheck.h"
+#include "support/PixelCounter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +91,20 @@ std::optional<BenchScreen> openBenchScreen(benchmark::State& state)
     return screen;
 }
 
+// The pixels a frame draws (the scene's clear and every quad, as the pixel counter sums
+// them), in screens of the framebuffer, over a few frames after `change`.
+template <typename Change> double screensDrawn(Compositor& compositor, Window& window, Change change)
+{
+    constexpr int kFrames = 5;
+    qvbench::pixels::start();
+    for (int i = 0; i < kFrames; ++i) {
+        change();
+        compositor.renderWindow(window);
+    }
+    qvbench::pixels::stop();
+    return qvbench::pixels::total() / kFrames / (960.0 * 640.0);
+}
+
 void BM_Compositor200Views20Redrawn(benchmark::State& state)
 {
     std::optional<BenchScreen> screen = openBenchScreen(state);
@@ -121,6 +138,10 @@ void BM_Compositor200Views20Redrawn(benchmark::State& state)
     state.counters["drawing_ms"] = drawing * 1000 / frames;
     state.counters["upload_ms"] = upload * 1000 / frames;
     state.counters["compositing_ms"] = compositing * 1000 / frames;
+    state.counters["screens"] = screensDrawn(*compositor, *window, [&] {
+        for (int i = 0; i < kRedrawnPerFrame; ++i, next = (next + 1) % kViews)
+            badges[size_t(next)]->setNeedsDisplay();
+    });
     compositor->purge();
 }
 BENCHMARK(BM_Compositor200Views20Redrawn)->Unit(benchmark::kMillisecond);
@@ -140,6 +161,7 @@ void compositeUnchanged(benchmark::State& state, Compositor& compositor, Window&
     double frames = double(state.iterations());
     state.counters["compositing_ms"] = compositing * 1000 / frames;
     state.counters["quads"] = quads / frames;
+    state.counters["screens"] = screensDrawn(compositor, window, [] {});
 }
 
 void BM_CompositorTexturedViewsAtRest(benchmark::State& state)

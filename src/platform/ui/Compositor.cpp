@@ -51,6 +51,10 @@ struct Compositor::Backing {
     bool edgeRing = false;
     // The box of its pixels that are not transparent (the rest is not drawn).
     PixelBox visible;
+    // Every texel of it is opaque (alpha 255 in the atlas): drawn one texel to a pixel at
+    // full opacity it replaces what lies under it, so it needs no blending, and its view's
+    // background under it does not show.
+    bool opaque = false;
     // The opacity its texels in the atlas are multiplied by. A view that stays at one
     // alpha below 1 has it in its texels, so that it is drawn with them as they are
     // instead of multiplied again for every pixel of every frame.
@@ -1024,6 +1028,18 @@ void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_
         for (uint32_t r = top + height; r < outHeight; ++r)
             std::memcpy(row(r), row(top + height - 1), size_t(outWidth) * 4);
     }
+    // Opaque: found anew with the whole backing; a part can only keep it or lose it.
+    bool partOpaque = true;
+    for (uint32_t r = 0; r < height && partOpaque; ++r) {
+        const uint8_t* texel = row(top + r) + size_t(left) * 4;
+        for (uint32_t i = 0; i < width; ++i) {
+            if (texel[size_t(i) * 4 + 3] != 255) {
+                partOpaque = false;
+                break;
+            }
+        }
+    }
+    backing.opaque = partOpaque && (whole || backing.opaque);
     // The box of the texels that show: found anew with the whole backing, grown by a part.
     PixelBox seen { width, height, 0, 0 };
     for (uint32_t r = 0; r < height; ++r) {
@@ -1106,7 +1122,7 @@ void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Back
         const float uv[4] = { (float(slot.x) + fx0) / float(page.width), (float(slot.y) + fy0) / float(page.height),
             (float(slot.x) + fx1) / float(page.width), (float(slot.y) + fy1) / float(page.height) };
         const float rgba[4] = { opacity, opacity, opacity, opacity };
-        queueQuad(t, drawn, slot.page, uv, rgba, !oneToOne);
+        queueQuad(t, drawn, slot.page, uv, rgba, !oneToOne, oneToOne && backing->opaque && opacity >= 1);
     } else {
         int32_t page = whitePage();
         const AtlasPage& white = *m_pages[size_t(page)];
@@ -1116,7 +1132,8 @@ void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Back
         const float rgba[4] = { color[0] * a, color[1] * a, color[2] * a, a };
         bool upright = (t.b == 0 && t.c == 0) || (t.a == 0 && t.d == 0);
         if (upright || !queueSmoothSolidQuad(t, rect, page, rgba))
-            queueQuad(t, rect, page, uv, rgba, m_batchFiltered); // one colour: either filtering will do
+            queueQuad(
+                t, rect, page, uv, rgba, m_batchFiltered, upright && a >= 1); // one colour: either filtering will do
     }
     ++m_stats.quadsDrawn;
 }
@@ -1190,8 +1207,8 @@ bool Compositor::mapsOneToOne(const AffineTransform& t, const Rect& rect, const 
 }
 
 // Two triangles split along the same diagonal as a strip of the four corners.
-void Compositor::queueQuad(
-    const AffineTransform& t, const Rect& rect, int32_t page, const float uv[4], const float rgba[4], bool filtered)
+void Compositor::queueQuad(const AffineTransform& t, const Rect& rect, int32_t page, const float uv[4],
+    const float rgba[4], bool filtered, bool opaque)
 {
     if (page != m_batchPage || filtered != m_batchFiltered) {
         flushBatch();
@@ -1206,6 +1223,7 @@ void Compositor::queueQuad(
     BatchVertex c0 = corner(x0, y0, uv[0], uv[1]), c1 = corner(x1, y0, uv[2], uv[1]);
     BatchVertex c2 = corner(x0, y1, uv[0], uv[3]), c3 = corner(x1, y1, uv[2], uv[3]);
     m_batchWhite = m_batchWhite && rgba[0] >= 1 && rgba[1] >= 1 && rgba[2] >= 1 && rgba[3] >= 1;
+    m_batchOpaque = m_batchOpaque && opaque;
     m_batch.insert(m_batch.end(), { c0, c1, c2, c2, c1, c3 });
 }
 
@@ -1231,10 +1249,20 @@ void Compositor::flushBatch()
     // Texels times white are the texels: the driver's shading is cheaper without the product.
     if (m_batchWhite)
         glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    // Opaque quads replace what lies under them: blending would read every pixel under
+    // them only to give the same colour.
+    const bool unblended = m_batchOpaque && m_skipsCoveredViews && glIsEnabled(GL_BLEND);
+    if (unblended)
+        glDisable(GL_BLEND);
     glDrawArrays(GL_TRIANGLES, 0, GLsizei(m_batch.size()));
+    if (unblended) {
+        glEnable(GL_BLEND);
+        ++m_stats.unblendedDraws;
+    }
     if (m_batchWhite)
         glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     m_batchWhite = true;
+    m_batchOpaque = true;
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisable(GL_TEXTURE_2D);
@@ -1943,8 +1971,14 @@ void Compositor::drawViewContent(
         ++m_stats.viewsCovered;
         return;
     }
+    // An opaque backing laid one texel to a pixel over the bounds hides the background whole.
+    const bool upright = (toScreen.b == 0 && toScreen.c == 0) || (toScreen.a == 0 && toScreen.d == 0);
+    const bool backgroundHidden = m_skipsCoveredViews && drawn && drawn->opaque && opacity >= 1 && upright
+        && content == bounds && mapsOneToOne(toScreen, content, *drawn);
+    if (backgroundHidden && shown.backgroundColor && shown.backgroundColor->alpha > 0)
+        ++m_stats.backgroundsCovered;
     if (const auto& background = shown.backgroundColor; background && background->alpha > 0 && view.cornerRadius() <= 0
-        && !(m_groupDepth == 0 && m_sceneOverBackground.count(&view))) {
+        && !backgroundHidden && !(m_groupDepth == 0 && m_sceneOverBackground.count(&view))) {
         const float color[4] = { background->red, background->green, background->blue, background->alpha };
         drawQuad(toScreen, bounds, nullptr, opacity, color);
     }

@@ -85,8 +85,10 @@ public:
         if (part)
             m_damage = Clip { part->x, part->y, part->width, part->height };
     }
-    // Views wholly under an opaque view drawn after them are not drawn (the picture is the
-    // same). Off: every view is drawn, to compare.
+    // Views wholly under an opaque view drawn after them are not drawn, nor a view's
+    // background under its own opaque backing, and opaque quads are drawn without blending
+    // (the picture is the same). Off: every view and background is drawn, every quad
+    // blended, to compare.
     void setSkipsCoveredViews(bool skips) { m_skipsCoveredViews = skips; }
     // Turned and rounded clips over moving subviews drawn offscreen and laid back through a
     // smooth mask. Off: cut through the stencil buffer, as on a driver without texture
@@ -110,6 +112,8 @@ public:
         uint32_t viewsFlattened = 0; // rounded clips drawn with their subviews into one backing
         uint32_t alphaInTexels = 0; // drawn views see-through by the alpha already in their texels
         uint32_t viewsCovered = 0; // drawn nothing of: wholly under an opaque view or GL scene drawn later
+        uint32_t backgroundsCovered = 0; // backgrounds not drawn: under their view's own opaque backing
+        uint32_t unblendedDraws = 0; // draws of opaque quads only, without blending
     };
     const FrameStatistics& lastFrame() const { return m_stats; }
     size_t backingCount() const { return m_backings.size(); }
@@ -200,8 +204,9 @@ private:
         const float color[4], uint32_t ring = 0);
     // `filtered`: the quad does not map texels onto pixels one for one (turned, scaled
     // or between pixels), so its batch samples with linear filtering.
+    // `opaque`: the quad replaces every pixel it covers (opaque texels or colour, one to one).
     void queueQuad(const AffineTransform& toScreen, const Rect& rect, int32_t page, const float uv[4],
-        const float rgba[4], bool filtered);
+        const float rgba[4], bool filtered, bool opaque = false);
     void flushBatch();
     bool mapsOneToOne(const AffineTransform& toScreen, const Rect& rect, const Backing& backing) const;
     // Atlas
@@ -258,6 +263,7 @@ private:
     int32_t m_batchPage = -1;
     bool m_batchFiltered = false; // drawn with linear filtering (else each pixel takes one texel)
     bool m_batchWhite = true; // every corner's colour is white: the texels are drawn as they are
+    bool m_batchOpaque = true; // every quad queued is opaque: drawn without blending
     Clip m_scissor {}; // the scissor the GL state has, when known
     bool m_scissorOn = false;
     bool m_scissorKnown = false;

@@ -1199,4 +1199,86 @@ TEST_F(CompositorTest, AGLSceneWhollyUnderAnOpaqueScreenIsNotDrawn)
     }
 }
 
+// A board drawn in one colour over its whole bounds, or with its top-left corner left
+// clear, on a background colour of its own.
+class BoardView : public View {
+public:
+    BoardView(const Rect& frame, bool clearCorner)
+        : View(frame)
+        , clearCorner(clearCorner)
+    {
+    }
+    void drawRect(const Rect&) override
+    {
+        GraphicsContext* context = currentGraphicsContext();
+        ASSERT_NE(context, nullptr);
+        context->setFillColor(Color { 0.2f, 0.6f, 0.9f, 1 });
+        context->fillRect(bounds());
+        if (clearCorner)
+            context->clearRect(Rect::make(0, 0, 6, 6));
+    }
+    bool clearCorner;
+};
+
+struct OpaqueBoardCase {
+    const char* name;
+    Rect frame;
+    AffineTransform transform;
+    float alpha;
+    bool clearCorner;
+    bool backgroundLeftOut; // its background is not drawn, and its quads go unblended
+};
+
+class CompositorOpaqueBoardTable : public CompositorTest, public testing::WithParamInterface<OpaqueBoardCase> { };
+
+// An opaque backing laid one texel to a pixel hides its own background and needs no
+// blending: leaving the background out and drawing it unblended (with the opaque view
+// under it, in one call) keeps every pixel. A backing that is not opaque, not at full
+// opacity, turned, scaled or between pixels keeps its background, and the call that
+// draws that see-through background blends.
+TEST_P(CompositorOpaqueBoardTable, ABackgroundUnderItsOwnOpaqueBackingIsLeftOutPixelForPixel)
+{
+    const OpaqueBoardCase& c = GetParam();
+    auto under = View::viewWithFrame(Rect::make(5, 5, 90, 90));
+    under->setBackgroundColor(Color { 0.9f, 0.3f, 0.1f, 1 });
+    auto board = makeRef<BoardView>(c.frame, c.clearCorner);
+    board->setBackgroundColor(Color { 1, 1, 0, 0.8f });
+    board->setTransform(c.transform);
+    board->setAlpha(c.alpha);
+    window->addSubview(*under);
+    window->addSubview(*board);
+
+    compositor->setSkipsCoveredViews(false);
+    GLImage whole = render();
+    EXPECT_EQ(compositor->lastFrame().backgroundsCovered, 0u) << c.name;
+    EXPECT_EQ(compositor->lastFrame().unblendedDraws, 0u) << c.name;
+    compositor->setSkipsCoveredViews(true);
+    for (int frame = 0; frame < 3; ++frame) { // as drawn, then with the backing kept (its alpha baked in)
+        GLImage skipped = render();
+        EXPECT_EQ(compositor->lastFrame().backgroundsCovered, c.backgroundLeftOut ? 1u : 0u) << c.name;
+        EXPECT_EQ(compositor->lastFrame().unblendedDraws > 0, c.backgroundLeftOut) << c.name;
+        ASSERT_EQ(skipped.rgba.size(), whole.rgba.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.rgba.size(); ++i)
+            differing += whole.rgba[i] != skipped.rgba[i];
+        EXPECT_EQ(differing, 0u) << c.name << ", frame " << frame;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, CompositorOpaqueBoardTable,
+    testing::Values(OpaqueBoardCase { "opaque", Rect::make(20, 20, 50, 40), {}, 1, false, true },
+        OpaqueBoardCase { "a clear corner", Rect::make(20, 20, 50, 40), {}, 1, true, false },
+        OpaqueBoardCase { "seen through", Rect::make(20, 20, 50, 40), {}, 0.6f, false, false },
+        OpaqueBoardCase { "turned", Rect::make(20, 20, 50, 40), AffineTransform::rotation(0.3f), 1, false, false },
+        OpaqueBoardCase { "scaled", Rect::make(20, 20, 50, 40), AffineTransform::scale(1.3f, 1.3f), 1, false, false },
+        OpaqueBoardCase { "between pixels", Rect::make(20.5f, 20, 50, 40), {}, 1, false, false }),
+    [](const testing::TestParamInfo<OpaqueBoardCase>& info) {
+        std::string name = info.param.name;
+        for (char& ch : name) {
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        }
+        return name;
+    });
+
 } // namespace
