@@ -527,6 +527,8 @@ void QVTownViewController::cleanupViewOnUnload()
 
 void QVTownViewController::setHUDHiddenUnderScreen(bool hidden)
 {
+    m_screenCoversTown = hidden;
+    updatePetBookBadge();
     // The phone's screens cover the HUD by themselves.
     if (!onIPad())
         return;
@@ -757,7 +759,12 @@ void QVTownViewController::updatePetBookBadge()
     if (pending > 0) {
         m_goalBadge->setHidden(false);
         LFramePresets::refreshBadgeNumber(*m_goalBadge, pending);
-        UIView::startBounceAnimation(*m_goalBadge);
+        // The bounce calls the player's eye; under a screen that covers the town nobody
+        // sees it, and its endless animation would have every frame of that screen drawn.
+        if (m_screenCoversTown)
+            UIView::stopBouncAnimation(*m_goalBadge);
+        else
+            UIView::startBounceAnimation(*m_goalBadge);
     } else {
         m_goalBadge->setHidden(true);
         UIView::stopBouncAnimation(*m_goalBadge);

@@ -232,7 +232,8 @@ public:
     static void trace(const std::string& line);
 
 private:
-    // On the tablet, the HUD while a state's screen covers the town (hidden) and after it.
+    // While a state's screen covers the town (hidden) and after it: on the tablet the HUD
+    // hides; on both, the pet book badge rests.
     void setHUDHiddenUnderScreen(bool hidden);
     Ref<QVToolBarMenuOptionView> makeOptionView(
         const std::string& labelKey, const std::string& icon, void (QVTownViewController::*action)());
@@ -261,4 +262,6 @@ private:
     Ref<QVToolBarMenuOptionView> m_settingsButtonView;
     Ref<QVToolBarMenuOptionView> m_giftingButtonView;
     bool m_observingAppearance = false;
+    // A state's screen covers the whole town, HUD and all.
+    bool m_screenCoversTown = false;
 };

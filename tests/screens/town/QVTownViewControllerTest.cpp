@@ -7,8 +7,11 @@
 #include "game/model/definitions/LStringTable.h"
 #include "game/model/events/QVGameNotifications.h"
 #include "game/model/saved/QVBuildingModel.h"
+#include "game/model/saved/QVDreamModel.h"
+#include "game/model/saved/QVHousingModel.h"
 #include "game/model/saved/QVPetModel.h"
 #include "game/model/saved/QVPetStableModel.h"
+#include "game/model/saved/QVTownModel.h"
 #include "screens/town/QVEditModeViewController.h"
 #include "screens/town/QVGiftAlertView.h"
 #include "screens/town/QVIsoViewController.h"
@@ -654,4 +657,63 @@ TEST_F(Town_Screen, APetLinkPaysAWaitingDelightOnceAndStartsThePetsBrainOver)
     EXPECT_EQ(rewards, 1) << "nothing more to pay";
     center.removeObserver(*rewardToken);
     center.removeObserver(*delightToken);
+}
+
+// The pet book's badge bounces for a fulfilled dream while the town shows; under a screen
+// that covers the town it rests (its endless bounce would have that screen drawn at every
+// frame for nothing to see), and it bounces again when the town comes back.
+TEST_F(Town_Screen, ThePetBookBadgeRestsWhileAScreenCoversTheTown)
+{
+    for (const char* file : { "buildings", "dreams", "pets" }) {
+        platform::Expected<std::string> text = platform::readTextFile(
+            std::filesystem::path(QV_CONTENT_DIR) / "definitions" / (std::string(file) + ".json"));
+        ASSERT_TRUE(text) << file;
+        ModelWorld::loadDefinitions(*text);
+    }
+    Ref<QVPetStableModel> stable = QVPetStableModel::localPetStable();
+    Ref<QVPetModel> mo = stable->addNewPet(LGameDefinitionProxy::proxyForType_andIdentifier("PetDef", "pet_mo"));
+    ASSERT_NE(mo, nullptr);
+    Ref<QVBuildingModel> house = QVBuildingModel::createForBuildingDef(
+        LGameDefinitionProxy::proxyForType_andIdentifier("HousingDef", "house_cottage"));
+    house->setGridLocation(6, 14);
+    QVTownModel::localTown()->addBuildingToCity(*house);
+    dynamicRefCast<QVHousingModel>(house)->setOwner(mo->petId());
+    mo->assignToHouse(house->buildingId());
+    if (!mo->finishedMovingIn())
+        mo->informMoveInComplete();
+    ASSERT_FALSE(mo->getAllDreams().empty());
+    mo->getAllDreams().front()->setDreamState(QVDreamModel::kAwaitingCollection);
+    ASSERT_GT(stable->totalPendingCompletedPetDreams(), 0);
+
+    LFrame* badge = town->goalBadge();
+    auto bouncing = [&] { return badge->layer().animationForKey(UIView::kBounceAnimationKey) != nullptr; };
+    town->switchToDefaultState();
+    town->updatePetBookBadge();
+    EXPECT_FALSE(badge->isHidden());
+    EXPECT_TRUE(bouncing());
+
+    for (bool tablet : { false, true }) {
+        SCOPED_TRACE(tablet ? "tablet" : "phone");
+        if (tablet) {
+            showTownOn(town, true);
+            ASSERT_NE(town->view(), nullptr);
+            badge = town->goalBadge();
+            ASSERT_NE(badge, nullptr);
+            town->switchToDefaultState();
+            town->updatePetBookBadge();
+            ASSERT_TRUE(bouncing());
+        }
+        auto cover = makeRef<TracedTownState>("cover", trace, 0, true);
+        cover->setCoversTheTown(true);
+        town->switchToIsoState(cover);
+        EXPECT_FALSE(bouncing()) << "at rest under the screen";
+        // The dreams change under the screen (one collected in the pet book): still at rest.
+        town->updatePetBookBadge();
+        EXPECT_FALSE(bouncing());
+        EXPECT_FALSE(badge->layer().hasRunningAnimations());
+        town->switchToDefaultState();
+        EXPECT_FALSE(badge->isHidden());
+        EXPECT_TRUE(bouncing()) << "bouncing again in the town";
+    }
+    showTownOn(town, false);
 }

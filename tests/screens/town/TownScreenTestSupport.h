@@ -95,9 +95,12 @@ public:
             onEnter();
     }
     void onExitState() override { m_trace.push_back(m_name + " exit"); }
+    bool coversTheTown() const override { return m_coversTheTown; }
+    void setCoversTheTown(bool covers) { m_coversTheTown = covers; }
     std::function<void()> onEnter;
 
 private:
+    bool m_coversTheTown = false;
     std::string m_name;
     std::vector<std::string>& m_trace;
 };
