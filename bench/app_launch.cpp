@@ -7,7 +7,9 @@
 //
 // After the runs it prints each run (with the moments, from the process's start, of the
 // game's first trace line and of the town screen's push, to tell a slow start of the
-// process from a slow load) and the minimum, median and maximum.
+// process from a slow load, and the processor time of the whole run, the game's and its
+// local server's, which the machine's load changes less than the clock) and the minimum,
+// median and maximum.
 #include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,7 +54,17 @@ struct Launch {
     double firstTrace = -1; // the game's first trace line
     double townPushed = -1; // the trace line of the town screen's push
     double firstFrame = -1; // the town's first frame: the timed figure
+    double cpuSeconds = 0; // the processor time of the whole run (game and server, to their end)
 };
+
+// The processor time of this process's waited-for descendants so far.
+double childrenCpuSeconds()
+{
+    rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    auto seconds = [](const timeval& time) { return double(time.tv_sec) + double(time.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 std::vector<Launch>& timedLaunches()
 {
@@ -69,6 +82,7 @@ Launch launchToTown()
     std::string command = "env -u QUILLVALE_SERVER_URL QUILLVALE_HOME='" + root.string() + "' '" + QV_APP_BIN
         + "' --headless --trace --seed 1 --script '" + (root / "town.run").string() + "' --output '" + root.string()
         + "' 2> /dev/null";
+    const double cpuBefore = childrenCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     auto since = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     Launch launch;
@@ -97,6 +111,7 @@ Launch launchToTown()
         }
     }
     const int status = ::pclose(game);
+    launch.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     if (status == 0 && fs::exists(root / "town.png"))
         launch.firstFrame = firstFrame;
     return launch;
@@ -117,25 +132,32 @@ void LaunchToTownFromAWarmCache(benchmark::State& state)
 BENCHMARK(LaunchToTownFromAWarmCache)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(qvbench::smoke() ? 1 : 10);
+    ->Iterations(qvbench::smoke() ? 1 : 9);
 
 void printLaunches()
 {
     const std::vector<Launch>& launches = timedLaunches();
     if (launches.empty())
         return;
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (size_t i = 0; i < launches.size(); ++i) {
         const Launch& launch = launches[i];
-        std::printf("run %2zu: town's first frame %6.0f ms (first trace line %5.0f ms, town pushed %6.0f ms)\n", i + 1,
-            launch.firstFrame * 1000, launch.firstTrace * 1000, launch.townPushed * 1000);
+        std::printf("run %2zu: town's first frame %6.0f ms (first trace line %5.0f ms, town pushed %6.0f ms; "
+                    "processor time of the run %5.0f ms)\n",
+            i + 1, launch.firstFrame * 1000, launch.firstTrace * 1000, launch.townPushed * 1000,
+            launch.cpuSeconds * 1000);
         times.push_back(launch.firstFrame);
+        cpu.push_back(launch.cpuSeconds);
     }
-    std::sort(times.begin(), times.end());
-    const size_t n = times.size();
-    const double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
-    std::printf("launch to the town's first frame, %zu runs: min %.0f ms, median %.0f ms, max %.0f ms\n", n,
-        times.front() * 1000, median * 1000, times.back() * 1000);
+    auto printSpread = [](const char* what, std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        const size_t n = values.size();
+        const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+        std::printf("%s, %zu runs: min %.0f ms, median %.0f ms, max %.0f ms\n", what, n, values.front() * 1000,
+            median * 1000, values.back() * 1000);
+    };
+    printSpread("launch to the town's first frame", times);
+    printSpread("processor time of a run", cpu);
 }
 
 } // namespace

@@ -28,5 +28,6 @@ qv_third_party(SIMDJSON simdjson "/simdjson\\.h$")
 qv_third_party(CPPHTTPLIB cpp-httplib "/httplib\\.h$")
 qv_third_party(SDL2 sdl2 "/SDL2/")
 # Movies: FFmpeg's libraries decode them for the movie player (and encode the sample
-# pack's intro movie). Found once for the view system and the content tool.
+# pack's intro movie). Found once for the view system, which takes only their headers and
+# loads the libraries when a movie is first opened or written.
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET GLOBAL libavformat libavcodec libswscale libswresample libavutil)

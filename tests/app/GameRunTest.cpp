@@ -284,3 +284,17 @@ TEST(App_GameBundle, HoldsTheIntroMovie)
         peak = std::max(peak, std::abs(int(sound[i])));
     EXPECT_GT(peak, 3000);
 }
+
+// The game starts without FFmpeg's libraries: they (and the hundred-odd libraries they
+// need) are loaded when a movie is first opened, not mapped and relocated at every launch
+// for a movie that plays once. The dynamic loader lists what the game loads at its start.
+TEST(App_GameStart, LoadsNoMovieLibrariesUntilAMovieIsOpened)
+{
+    int status = -1;
+    const std::string loaded = testsupport::runShellCommand(
+        "LD_TRACE_LOADED_OBJECTS=1 " + testsupport::shellQuoted(QV_APP_BIN) + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << loaded;
+    ASSERT_NE(loaded.find("libc.so"), std::string::npos) << loaded;
+    for (const char* library : { "libavformat", "libavcodec", "libavutil", "libswscale", "libswresample" })
+        EXPECT_EQ(loaded.find(library), std::string::npos) << library << " is loaded at the start:\n" << loaded;
+}

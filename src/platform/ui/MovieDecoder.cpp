@@ -2,16 +2,7 @@
 
 #include "platform/foundation/Format.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/error.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/log.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/ui/MovieLibraries.h"
 
 #include <algorithm>
 #include <chrono>
@@ -42,7 +33,7 @@ Error movieError(int code, const std::string& message)
 std::string describeDecoding(int status)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(status, text, sizeof text);
+    ffmpeg().av_strerror(status, text, sizeof text);
     return text;
 }
 
@@ -50,7 +41,7 @@ std::string describeDecoding(int status)
 void quietenLibraries()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] { ffmpeg().av_log_set_level(AV_LOG_QUIET); });
 }
 
 double seconds(int64_t value, AVRational base)
@@ -72,29 +63,31 @@ struct MovieDecoder::Input {
 
     ~Input()
     {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        ffmpeg().av_frame_free(&frame);
+        ffmpeg().av_packet_free(&packet);
+        ffmpeg().avcodec_free_context(&codec);
+        ffmpeg().avformat_close_input(&format);
     }
 
     AVStream* avStream() const { return format->streams[stream]; }
 
     static Expected<std::unique_ptr<Input>> open(const std::string& path, AVMediaType type)
     {
+        if (Expected<const MovieLibraries*> libraries = MovieLibraries::load(); !libraries)
+            return movieError(30, stringWithFormat("%@: %@", path, libraries.error().localizedDescription()));
         quietenLibraries();
         auto input = std::make_unique<Input>();
         // Only the file itself is read: no network, no other files a playlist may name.
         AVDictionary* options = nullptr;
-        av_dict_set(&options, "protocol_whitelist", "file", 0);
-        int status = avformat_open_input(&input->format, ("file:" + path).c_str(), nullptr, &options);
-        av_dict_free(&options);
+        ffmpeg().av_dict_set(&options, "protocol_whitelist", "file", 0);
+        int status = ffmpeg().avformat_open_input(&input->format, ("file:" + path).c_str(), nullptr, &options);
+        ffmpeg().av_dict_free(&options);
         if (status < 0)
             return movieError(1, stringWithFormat("%@: %@", path, describeDecoding(status)));
-        if ((status = avformat_find_stream_info(input->format, nullptr)) < 0)
+        if ((status = ffmpeg().avformat_find_stream_info(input->format, nullptr)) < 0)
             return movieError(2, stringWithFormat("%@: %@", path, describeDecoding(status)));
         const AVCodec* decoder = nullptr;
-        input->stream = av_find_best_stream(input->format, type, -1, -1, &decoder, 0);
+        input->stream = ffmpeg().av_find_best_stream(input->format, type, -1, -1, &decoder, 0);
         if (input->stream < 0 || !decoder)
             return movieError(3,
                 stringWithFormat(
@@ -105,15 +98,15 @@ struct MovieDecoder::Input {
         for (unsigned i = 0; i < input->format->nb_streams; ++i)
             if (int(i) != input->stream)
                 input->format->streams[i]->discard = AVDISCARD_ALL;
-        input->codec = avcodec_alloc_context3(decoder);
-        input->packet = av_packet_alloc();
-        input->frame = av_frame_alloc();
+        input->codec = ffmpeg().avcodec_alloc_context3(decoder);
+        input->packet = ffmpeg().av_packet_alloc();
+        input->frame = ffmpeg().av_frame_alloc();
         if (!input->codec || !input->packet || !input->frame)
             return movieError(5, stringWithFormat("%@: out of memory", path));
-        if ((status = avcodec_parameters_to_context(input->codec, stream->codecpar)) < 0)
+        if ((status = ffmpeg().avcodec_parameters_to_context(input->codec, stream->codecpar)) < 0)
             return movieError(5, stringWithFormat("%@: %@", path, describeDecoding(status)));
         input->codec->thread_count = 1; // the decoder runs on the caller's thread only
-        if ((status = avcodec_open2(input->codec, decoder, nullptr)) < 0)
+        if ((status = ffmpeg().avcodec_open2(input->codec, decoder, nullptr)) < 0)
             return movieError(5, stringWithFormat("%@: %@", path, describeDecoding(status)));
         return input;
     }
@@ -123,28 +116,28 @@ struct MovieDecoder::Input {
     int next()
     {
         for (;;) {
-            int status = avcodec_receive_frame(codec, frame);
+            int status = ffmpeg().avcodec_receive_frame(codec, frame);
             if (status != AVERROR(EAGAIN))
                 return status;
             if (flushed)
                 return AVERROR_EOF;
-            status = av_read_frame(format, packet);
+            status = ffmpeg().av_read_frame(format, packet);
             if (status < 0) {
                 // The end of the file, or a file cut short: what the decoder holds comes out.
-                avcodec_send_packet(codec, nullptr);
+                ffmpeg().avcodec_send_packet(codec, nullptr);
                 flushed = true;
                 continue;
             }
             if (packet->stream_index == stream) {
-                status = avcodec_send_packet(codec, packet);
+                status = ffmpeg().avcodec_send_packet(codec, packet);
                 if (status < 0 && ++badPackets > kMostBadPackets) {
-                    av_packet_unref(packet);
+                    ffmpeg().av_packet_unref(packet);
                     return status;
                 }
                 if (status >= 0)
                     badPackets = 0;
             }
-            av_packet_unref(packet);
+            ffmpeg().av_packet_unref(packet);
         }
     }
 };
@@ -157,7 +150,7 @@ struct MovieDecoder::Sound {
     size_t pendingAt = 0; // in samples
     bool ended = false;
 
-    ~Sound() { swr_free(&resampler); }
+    ~Sound() { ffmpeg().swr_free(&resampler); }
 
     static std::unique_ptr<Sound> open(const std::string& path)
     {
@@ -171,11 +164,11 @@ struct MovieDecoder::Sound {
         auto sound = std::make_unique<Sound>();
         sound->input = std::move(*input);
         AVChannelLayout stereo;
-        av_channel_layout_default(&stereo, kSoundChannels);
-        int status = swr_alloc_set_opts2(&sound->resampler, &stereo, AV_SAMPLE_FMT_S16, kSoundRate, &codec->ch_layout,
-            codec->sample_fmt, codec->sample_rate, 0, nullptr);
-        av_channel_layout_uninit(&stereo);
-        if (status < 0 || swr_init(sound->resampler) < 0)
+        ffmpeg().av_channel_layout_default(&stereo, kSoundChannels);
+        int status = ffmpeg().swr_alloc_set_opts2(&sound->resampler, &stereo, AV_SAMPLE_FMT_S16, kSoundRate,
+            &codec->ch_layout, codec->sample_fmt, codec->sample_rate, 0, nullptr);
+        ffmpeg().av_channel_layout_uninit(&stereo);
+        if (status < 0 || ffmpeg().swr_init(sound->resampler) < 0)
             return nullptr;
         return sound;
     }
@@ -206,16 +199,16 @@ struct MovieDecoder::Sound {
                 && frame->format == codec->sample_fmt && frame->sample_rate == codec->sample_rate
                 && frame->ch_layout.nb_channels == codec->ch_layout.nb_channels;
             if (fits) {
-                int room = swr_get_out_samples(resampler, frame->nb_samples);
+                int room = ffmpeg().swr_get_out_samples(resampler, frame->nb_samples);
                 if (room > 0) {
                     pending.resize(size_t(room) * kSoundChannels);
                     auto* target = reinterpret_cast<uint8_t*>(pending.data());
-                    int made = swr_convert(
+                    int made = ffmpeg().swr_convert(
                         resampler, &target, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
                     pending.resize(size_t(std::max(made, 0)) * kSoundChannels);
                 }
             }
-            av_frame_unref(frame);
+            ffmpeg().av_frame_unref(frame);
         }
         return done;
     }
@@ -311,21 +304,21 @@ void MovieDecoder::decodePictures()
         AVFrame* frame = input.frame;
         if (frame->width <= 0 || frame->height <= 0 || uint32_t(frame->width) > kMaxSide
             || uint32_t(frame->height) > kMaxSide || frame->format < 0) {
-            av_frame_unref(frame);
+            ffmpeg().av_frame_unref(frame);
             fail("a picture of another size than the movie's");
             break;
         }
-        scaler = sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format), int(m_width),
-            int(m_height), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = ffmpeg().sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
+            int(m_width), int(m_height), AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler) {
-            av_frame_unref(frame);
+            ffmpeg().av_frame_unref(frame);
             fail("pictures that cannot be converted");
             break;
         }
         std::vector<uint8_t> pixels(size_t(m_width) * m_height * 4);
         uint8_t* target[4] = { pixels.data(), nullptr, nullptr, nullptr };
         int targetStride[4] = { int(m_width * 4), 0, 0, 0 };
-        sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, target, targetStride);
+        ffmpeg().sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, target, targetStride);
         double time = previous < 0 ? 0 : previous + step;
         if (frame->best_effort_timestamp != AV_NOPTS_VALUE) {
             double stamped = seconds(frame->best_effort_timestamp - start, stream->time_base);
@@ -333,7 +326,7 @@ void MovieDecoder::decodePictures()
                 && stamped <= std::max(previous, 0.0) + kLongestGap)
                 time = stamped;
         }
-        av_frame_unref(frame);
+        ffmpeg().av_frame_unref(frame);
         previous = time;
         ++decoded;
         Picture picture { time, time + step, makeRef<Image>(m_width, m_height, std::move(pixels)) };
@@ -345,7 +338,7 @@ void MovieDecoder::decodePictures()
         m_decodedUntil = time;
         m_changed.notify_all();
     }
-    sws_freeContext(scaler);
+    ffmpeg().sws_freeContext(scaler);
     if (decoded == 0)
         fail("no picture could be decoded");
     std::lock_guard lock(m_lock);
