@@ -15,6 +15,7 @@
 
 #include "base/core/Hash.h"
 #include "base/core/LGameTimer.h"
+#include "base/core/LSynchronizedDate.h"
 #include "base/core/LZip.h"
 #include "base/network/resources/LResourceCache.h"
 #include "game/model/analytics/QVAlertPresenterServices.h"
@@ -568,6 +569,39 @@ TEST_F(Screens_Checkin, ThePickersSpeechBubbleHasItsTailDrawnBesideIt)
     EXPECT_LT(drawn, 200);
     EXPECT_GT(leftHalf, 10);
     EXPECT_LT(leftHalf, drawn / 2);
+}
+
+// The sale ends by the server's clock: a device clock years off (a virtual one against a
+// server on the real time, or a phone set to another date) changes nothing, and a span of
+// years reads in hours (the sample sale's end on 1 January 2040 shows over a hundred
+// thousand of them in 2026).
+TEST_F(Screens_Checkin, TheMessageCountdownCountsByTheServersClockWhateverTheDevicesSays)
+{
+    Ref<LDirectMessageDef> message = LDirectMessageDef::definition("dm_welcome");
+    ASSERT_TRUE(message);
+    Ref<LStorePromotion> sale = LStore::sharedStore()->promotionWithIdentifier("spring_sale");
+    ASSERT_TRUE(sale);
+    platform::ManualClock still(platform::Clock::shared().now(), platform::Clock::shared().wallTime());
+    platform::Clock::ScopedOverride frozen(still);
+    struct Unsync {
+        ~Unsync() { LSynchronizedDate::sharedDate().reset(); }
+    } unsync;
+    constexpr double kYears3 = 3 * 365 * 86400.0;
+    struct Case {
+        double serverAhead;
+        double left;
+        const char* text;
+    };
+    for (Case c : { Case { kYears3, 61.5, "Ends in 01:01" }, Case { -kYears3, 61.5, "Ends in 01:01" },
+             Case { kYears3, 59.6, "Ends in 59 secs" }, Case { -kYears3, -1, "This offer has ended" },
+             Case { kYears3, 114288 * 3600.0 + 17.5, "Ends in 114288:00:17" } }) {
+        LSynchronizedDate::sharedDate().synchronizeWithTimestamp(still.wallTime() + c.serverAhead);
+        sale->setEndTime(platform::Date { still.wallTime() + c.serverAhead + c.left });
+        Ref<LDirectMessageVC> screen = LDirectMessageVC::initWithDef(message);
+        ASSERT_NE(screen->view(), nullptr);
+        screen->viewWillAppear(false);
+        EXPECT_EQ(screen->countdownLabel->text(), c.text) << c.serverAhead << " " << c.left;
+    }
 }
 
 TEST_F(Screens_Checkin, TheMessageCountdownSwitchesItsTextAtSixtyOneSixtyAndZeroSeconds)
