@@ -10,6 +10,8 @@
 #include "platform/foundation/SharedSlot.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <malloc.h>
+
 namespace {
 
 // Main thread only, like every screen.
@@ -84,6 +86,10 @@ void QVTutorial::incrementTutorialStep()
     tracker->reset();
     platform::NotificationCenter::defaultCenter().postNotificationName_object(
         kTutorialCompletedNotification, Ref<platform::Object>(tracker));
+    // The heap keeps the freed pages of the screens the tutorial led through wherever a
+    // live block sits above them: given back to the system once, here, so that a new town
+    // holds less that a town loaded from its save does not.
+    ::malloc_trim(0);
 }
 
 bool QVTutorial::canRunCurrentStepForTutorial_step(std::string_view identifier, int32_t step)
