@@ -421,8 +421,9 @@ void Compositor::renderWindow(Window& window)
 }
 
 // Walks the tree in the order it is drawn. A view shown whole (full opacity, upright, not
-// cut by a shaped clip) covers its box opaquely when its square background is opaque or
-// it is a GL scene view whose scene fills its viewport opaquely: the content of the views
+// cut by a shaped clip) covers its box opaquely when its square background is opaque, its
+// own drawing is opaque over its bounds one texel to a pixel, or it is a GL scene view
+// whose scene fills its viewport opaquely: the content of the views
 // drawn before it that lies wholly inside that box would be drawn over, so it is not drawn
 // (nor the background of such a scene view, under its scene). Whatever is uncertain
 // (groups drawn offscreen, transitions, flattened subtrees) is left out: nothing in it is
@@ -447,7 +448,14 @@ void Compositor::findCoveredViews(View& view, const AffineTransform& parentToScr
     const auto& background = shown.backgroundColor;
     bool sceneFills = scene && scene->fillsViewportOpaquely(*sceneView);
     bool opaqueBackground = background && background->alpha >= 1 && view.cornerRadius() <= 0;
-    if (opacity >= 1 && upright && !shapedClip && (sceneFills || opaqueBackground)) {
+    // Or its own drawing is opaque over its whole bounds, one texel to a pixel (a screen's
+    // full-size backdrop picture on a clear root, drawn this frame before the walk).
+    Backing* own = nullptr;
+    Rect ownContent;
+    contentReach(view, shown, own, ownContent);
+    bool opaqueBacking
+        = own && own->opaque && ownContent == shown.bounds && upright && mapsOneToOne(toScreen, ownContent, *own);
+    if (opacity >= 1 && upright && !shapedClip && (sceneFills || opaqueBackground || opaqueBacking)) {
         Clip covered = pixelBox(toScreen, shown.bounds, clip ? clip : &frame);
         if (covered.width > 0 && covered.height > 0) {
             std::erase_if(drawnBefore, [&](const CoverCandidate& before) {

@@ -1265,6 +1265,35 @@ TEST_P(CompositorOpaqueBoardTable, ABackgroundUnderItsOwnOpaqueBackingIsLeftOutP
     }
 }
 
+// A screen whose root is clear but whose full-size board is opaque (a backdrop picture
+// over the whole window) hides the town's scene as an opaque background does: the scene is
+// not drawn and the picture stays. A board with a clear corner leaves the scene drawn.
+TEST_F(CompositorTest, AGLSceneUnderAScreensOpaqueBoardIsNotDrawn)
+{
+    for (bool clearCorner : { false, true }) {
+        SCOPED_TRACE(clearCorner ? "a clear corner" : "opaque");
+        const std::vector<Ref<View>> before = window->subviews();
+        for (const Ref<View>& child : before)
+            child->removeFromSuperview();
+        auto scene = makeRef<CountedGreenScene>();
+        auto sceneView = makeRef<GLSceneView>(Rect::make(0, 0, 100, 100));
+        sceneView->setScene(scene.get());
+        auto screen = View::viewWithFrame(Rect::make(0, 0, 100, 100));
+        auto board = makeRef<BoardView>(Rect::make(0, 0, 100, 100), clearCorner);
+        screen->addSubview(*board);
+        window->addSubview(*sceneView);
+        window->addSubview(*screen);
+
+        compositor->setSkipsCoveredViews(false);
+        GLImage whole = render();
+        compositor->setSkipsCoveredViews(true);
+        const int drawsBefore = scene->draws;
+        GLImage skipped = render();
+        EXPECT_EQ(scene->draws, clearCorner ? drawsBefore + 1 : drawsBefore);
+        EXPECT_EQ(skipped.rgba, whole.rgba);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Compositor, CompositorOpaqueBoardTable,
     testing::Values(OpaqueBoardCase { "opaque", Rect::make(20, 20, 50, 40), {}, 1, false, true },
         OpaqueBoardCase { "a clear corner", Rect::make(20, 20, 50, 40), {}, 1, true, false },
