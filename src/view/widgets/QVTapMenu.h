@@ -36,6 +36,7 @@ public:
     // Never registers with the engine's touch dispatcher.
     void registerWithTouchDispatcher() override { }
     void onEnter() override;
+    bool ownDrawingBox(CGRect& box) override { return ccDrawsNothingOfItsOwn(*this, box); }
     void onExit() override;
     void cleanup() override;
 

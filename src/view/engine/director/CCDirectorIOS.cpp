@@ -20,13 +20,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 namespace {
 
 // The longest a window's frame goes without being drawn whole.
 constexpr double kWholeFrameInterval = 0.5;
+// The most parts a frame is drawn in (each draws the scene and the views once, cut to it).
+constexpr size_t kMostFrameParts = 6;
 
 } // namespace
 
@@ -91,19 +95,19 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
             didDrawScene();
         return;
     }
-    std::optional<FramePart> part;
+    std::optional<std::vector<FramePart>> parts;
     if (shown) {
-        part = changedPart(*context, host.get(), now);
-        if (part && part->width == 0) {
+        parts = changedParts(*context, host.get(), now);
+        if (parts && parts->empty()) {
             // Nothing changed: the window keeps its picture, neither drawn nor swapped.
             m_lastShownFrame = ShownFrame::Kept;
             if (runsAfterDraw)
                 didDrawScene();
             return;
         }
-        m_lastShownFrame = part ? ShownFrame::Part : ShownFrame::Whole;
-        m_lastFramePart = part ? *part : FramePart {};
-        if (!part)
+        m_lastShownFrame = parts ? ShownFrame::Part : ShownFrame::Whole;
+        m_lastFrameParts = parts ? *parts : std::vector<FramePart> {};
+        if (!parts)
             m_shownWholeAt = now;
     } else if (intoWindow) {
         // Drawn into the window's framebuffer unshown: it no longer holds the frame shown.
@@ -120,26 +124,35 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
         platform::glFramebufferFunctions().bindFramebuffer(GL_FRAMEBUFFER_OES,
             target.multiSampling() ? target.renderer()->msaaFrameBuffer() : target.renderer()->defaultFrameBuffer());
     }
-    if (part) {
-        // Only the part that changed, over the picture the window kept: the clear (colour
-        // and depth) and every drawing into the window are cut to it.
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(part->x, part->y, part->width, part->height);
+    m_notesScenePlacement = shown;
+    if (!parts) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (host)
-            host->setDrawnPart(platform::Compositor::DrawnPart { part->x, part->y, part->width, part->height });
-    }
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (host) {
-        host->composeFrame(*this);
-        host->noteFrameComposed(shown, !part, now);
+            host->composeFrame(*this);
+        else
+            visitScene();
     } else {
-        visitScene();
-    }
-    if (part) {
+        // Only the parts that changed, over the picture the window kept: each is cleared
+        // (colour and depth) and drawn on its own, every drawing into the window cut to it.
+        for (const FramePart& part : *parts) {
+            // Composing leaves the scissor test off: on again for each part's clear.
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(part.x, part.y, part.width, part.height);
+            if (host)
+                host->setDrawnPart(platform::Compositor::DrawnPart { part.x, part.y, part.width, part.height });
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            if (host)
+                host->composeFrame(*this);
+            else
+                visitScene();
+        }
         if (host)
             host->setDrawnPart(std::nullopt);
         glDisable(GL_SCISSOR_TEST);
     }
+    m_notesScenePlacement = false;
+    if (host)
+        host->noteFrameComposed(shown, !parts, now);
     if (shown) {
         // What the scene drew must be what it compared, for the next frame to be drawn in part.
         Ref<CCScene> scene = m_runningScene;
@@ -158,7 +171,8 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
         context->swapWindow();
 }
 
-std::optional<CCDirectorIOS::FramePart> CCDirectorIOS::changedPart(EAGLContext& context, EAGLViewHost* host, double now)
+std::optional<std::vector<CCDirectorIOS::FramePart>> CCDirectorIOS::changedParts(
+    EAGLContext& context, EAGLViewHost* host, double now)
 {
     const auto width = int32_t(context.windowWidth()), height = int32_t(context.windowHeight());
     if (!context.drawsIntoWindow() || !context.keepsWindowPicture()) {
@@ -185,21 +199,40 @@ std::optional<CCDirectorIOS::FramePart> CCDirectorIOS::changedPart(EAGLContext& 
     if (damage.empty()) {
         if (scene)
             m_windowPictureKept = scene->finishCollectedFrame(false);
-        return FramePart {};
+        return std::vector<FramePart> {};
     }
     if (damage.whole())
         return std::nullopt;
     // A margin for what filtering and rounding reach past a polygon's box.
-    const CCFrameDamage::Pixels pixels = damage.pixels(width, height, 2);
-    if (pixels.width <= 0 || pixels.height <= 0) {
+    const std::vector<CCFrameDamage::Pixels> pixels = damage.parts(width, height, 2, kMostFrameParts);
+    if (pixels.empty()) {
         if (scene)
             m_windowPictureKept = scene->finishCollectedFrame(false);
-        return FramePart {};
+        return std::vector<FramePart> {};
+    }
+    int64_t area = 0;
+    std::vector<FramePart> parts;
+    parts.reserve(pixels.size());
+    for (const CCFrameDamage::Pixels& part : pixels) {
+        area += int64_t(part.width) * part.height;
+        parts.push_back({ part.x, part.y, part.width, part.height });
     }
     // Most of the frame: drawn whole (the same work, nothing kept to trust).
-    if (int64_t(pixels.width) * pixels.height * 2 > int64_t(width) * height)
+    if (area * 2 > int64_t(width) * height)
         return std::nullopt;
-    return FramePart { pixels.x, pixels.y, pixels.width, pixels.height };
+    return parts;
+}
+
+CCDirectorIOS::FramePart CCDirectorIOS::lastFramePart() const
+{
+    if (m_lastFrameParts.empty())
+        return {};
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (const FramePart& part : m_lastFrameParts) {
+        x0 = std::min(x0, part.x), y0 = std::min(y0, part.y);
+        x1 = std::max(x1, part.x + part.width), y1 = std::max(y1, part.y + part.height);
+    }
+    return { x0, y0, x1 - x0, y1 - y0 };
 }
 
 void CCDirectorIOS::setRedrawsOnlyChanges(bool on)
@@ -288,8 +321,11 @@ void CCDirectorIOS::visitScene()
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_TEXTURE_2D);
 
-    if (Ref<CCScene> scene = m_runningScene)
+    if (Ref<CCScene> scene = m_runningScene) {
+        if (m_notesScenePlacement)
+            scene->noteDrawnPlacement(CCFramebufferPlacement::current());
         scene->visit();
+    }
     if (Ref<CCNode> overlay = m_notificationNode)
         overlay->visit();
     if (m_displayFPS)

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class EAGLContext;
 class EAGLViewHost;
@@ -98,14 +99,16 @@ public:
     // nothing changed. Off: every frame is drawn whole (as headless).
     bool redrawsOnlyChanges() const { return m_redrawsOnlyChanges; }
     void setRedrawsOnlyChanges(bool on);
-    // The last frame shown in the window: drawn whole, only in part, or not at all (the
-    // picture kept); and the part drawn (GL pixels from the bottom left).
+    // The last frame shown in the window: drawn whole, only in parts, or not at all (the
+    // picture kept); and the parts drawn (GL pixels from the bottom left), apart from one
+    // another, and the box around them.
     enum class ShownFrame { Whole, Part, Kept };
     ShownFrame lastShownFrame() const { return m_lastShownFrame; }
     struct FramePart {
         int32_t x = 0, y = 0, width = 0, height = 0;
     };
-    FramePart lastFramePart() const { return m_lastFramePart; }
+    const std::vector<FramePart>& lastFrameParts() const { return m_lastFrameParts; }
+    FramePart lastFramePart() const;
 
     void end() override;
 
@@ -144,16 +147,17 @@ private:
     bool m_drawsIntoWindow = false;
     CGSize m_windowFramebufferSize;
     float m_turnedProjection[16] = {}; // the projection as last turned for the window
-    // The part of the next frame shown in the window to draw: nothing (the picture kept),
-    // a part, or (none) the whole frame.
-    std::optional<FramePart> changedPart(EAGLContext& context, EAGLViewHost* host, double now);
+    // The parts of the next frame shown in the window to draw: none (the picture kept),
+    // a few parts, or (no list) the whole frame.
+    std::optional<std::vector<FramePart>> changedParts(EAGLContext& context, EAGLViewHost* host, double now);
     bool m_redrawsOnlyChanges = true;
+    bool m_notesScenePlacement = false; // a frame shown is drawn: the scene is told where it lies
     bool m_windowPictureKept = false; // the window holds the last frame shown, as compared
     uint64_t m_shownChanges = 0; // the scene's change count when it was drawn
     uint64_t m_shownExposures = 0;
     double m_shownWholeAt = 0;
     ShownFrame m_lastShownFrame = ShownFrame::Whole;
-    FramePart m_lastFramePart;
+    std::vector<FramePart> m_lastFrameParts;
     // Degrees the frame going into the window is turned by (0 when it goes elsewhere).
     float windowTurn() const;
 };

@@ -14,6 +14,7 @@ class CCLayer : public CCNode,
                 public CCAccelerometerDelegate {
 public:
     CCLayer();
+    bool ownDrawingBox(CGRect& box) override { return ccDrawsNothingOfItsOwn(*this, box); }
     static Ref<CCLayer> node() { return makeRef<CCLayer>(); }
 
     // Touches

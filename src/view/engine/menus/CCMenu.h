@@ -27,6 +27,7 @@ public:
 
     // Children must be menu items.
     void addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag) override;
+    bool ownDrawingBox(CGRect& box) override { return ccDrawsNothingOfItsOwn(*this, box); }
 
     // Touches
     void registerWithTouchDispatcher() override;

@@ -34,6 +34,7 @@ public:
 
     // States
     void selected() override;
+    bool ownDrawingBox(CGRect& box) override { return ccDrawsNothingOfItsOwn(*this, box); }
     void unselected() override;
     void setIsEnabled(bool enabled) override;
 

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -73,6 +74,8 @@ CCNode::~CCNode()
 {
     if (m_isComparingListed)
         std::erase(comparingNodes(), this);
+    if (m_isBoxWatched)
+        unwatchBox(*this);
     if (m_children) {
         for (platform::Object* child : *m_children)
             static_cast<CCNode*>(child)->m_parent = nullptr;
@@ -100,6 +103,27 @@ std::string CCNode::recursiveDescriptionWithLevel(uint32_t level) const
 namespace {
 
 std::atomic<uint64_t> s_drawingChanges { 0 };
+std::atomic<uint64_t> s_boxedChanges { 0 };
+
+// A node whose changes are placed by box, and its box on the framebuffer as last worked out.
+struct BoxWatchedNode {
+    CCNode* node = nullptr;
+    bool placed = false;
+    bool empty = true;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    uint32_t restingFrames = 0;
+};
+
+std::vector<BoxWatchedNode>& boxWatchedNodes()
+{
+    static std::vector<BoxWatchedNode> nodes;
+    return nodes;
+}
+
+// Frames shown a watched node may rest (no change) before it is no longer watched.
+constexpr uint32_t kBoxRestingFrames = 120;
+// The most nodes a watched node's box may take in (itself and its descendants).
+constexpr int32_t kBoxMostNodes = 256;
 
 } // namespace
 
@@ -112,6 +136,15 @@ void CCNode::noteDrawingChanged()
             up->descendantDrawingChanged();
             return;
         }
+    }
+    if (m_isBoxPlaced) {
+        m_boxChanged = true;
+        s_boxedChanges.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    if (!m_isBoxWatched) {
+        boxWatchedNodes().push_back({ this });
+        m_isBoxWatched = true;
     }
     s_drawingChanges.fetch_add(1, std::memory_order_relaxed);
 }
@@ -560,6 +593,8 @@ void CCNode::onEnterTransitionDidFinish()
 
 void CCNode::onExit()
 {
+    if (m_isBoxWatched)
+        unwatchBox(*this);
     if (m_isComparingListed) {
         std::erase(comparingNodes(), this);
         m_isComparingListed = false;
@@ -982,4 +1017,145 @@ void CCFramebufferPlacement::addBox(CCFrameDamage& damage, float x0, float y0, f
         minY = i ? std::min(minY, y) : y, maxY = i ? std::max(maxY, y) : y;
     }
     damage.addBox(minX, minY, maxX, maxY);
+}
+
+// Changes placed by box
+
+bool CCNode::ownDrawingBox(CGRect& box)
+{
+    // A plain node draws nothing of its own; a subclass answers for itself.
+    box = CGRectZero;
+    return typeid(*this) == typeid(CCNode);
+}
+
+uint64_t CCNode::boxedChangeCount()
+{
+    return s_boxedChanges.load(std::memory_order_relaxed);
+}
+
+bool CCNode::drawsPlainlyForBox(CGRect& own)
+{
+    if (comparesDescendantsDrawing() || (m_grid && m_grid->active()) || (m_camera && m_camera->dirty()))
+        return false;
+    return ownDrawingBox(own);
+}
+
+void CCNode::unwatchBox(CCNode& node)
+{
+    std::vector<BoxWatchedNode>& nodes = boxWatchedNodes();
+    auto found
+        = std::find_if(nodes.begin(), nodes.end(), [&](const BoxWatchedNode& entry) { return entry.node == &node; });
+    if (found != nodes.end()) {
+        *found = nodes.back();
+        nodes.pop_back();
+    }
+    node.m_isBoxWatched = node.m_isBoxPlaced = node.m_boxChanged = false;
+}
+
+namespace {
+
+struct CCBoxBounds {
+    bool empty = true;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    void add(const CGRect& rect, const CGAffineTransform& t)
+    {
+        if (rect.size.width <= 0 || rect.size.height <= 0)
+            return;
+        const CGRect box = CGRectApplyAffineTransform(rect, t);
+        const float bx0 = box.origin.x, by0 = box.origin.y;
+        const float bx1 = bx0 + box.size.width, by1 = by0 + box.size.height;
+        if (empty) {
+            x0 = bx0, y0 = by0, x1 = bx1, y1 = by1;
+            empty = false;
+            return;
+        }
+        x0 = std::min(x0, bx0), y0 = std::min(y0, by0);
+        x1 = std::max(x1, bx1), y1 = std::max(y1, by1);
+    }
+};
+
+// Adds the node's drawing and its visible descendants' (through `t`, the node's space to
+// the scene's parent space) to `bounds`; false when one of them cannot be placed.
+bool ccAddSubtreeBox(CCNode& node, const CGAffineTransform& t, CCBoxBounds& bounds, int32_t& budget)
+{
+    if (--budget < 0)
+        return false;
+    if (!node.visible())
+        return true;
+    CGRect own;
+    if (!node.drawsPlainlyForBox(own))
+        return false;
+    bounds.add(own, t);
+    if (CCArray* children = node.children()) {
+        for (platform::Object* object : *children) {
+            auto* child = static_cast<CCNode*>(object);
+            if (!ccAddSubtreeBox(*child, CGAffineTransformConcat(child->nodeToParentTransform(), t), bounds, budget))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool CCNode::collectBoxedChanges(
+    CCNode& scene, CCFrameDamage& damage, const CCFramebufferPlacement& placement, bool known)
+{
+    bool placedAll = true;
+    std::vector<BoxWatchedNode>& nodes = boxWatchedNodes();
+    for (size_t i = 0; i < nodes.size();) {
+        BoxWatchedNode& entry = nodes[i];
+        CCNode& node = *entry.node;
+        const bool changed = node.m_boxChanged;
+        node.m_boxChanged = false;
+        // Where it draws now: under the scene, every node above it drawing it plainly.
+        CCBoxBounds bounds;
+        bool placed = placement.valid;
+        bool shown = true;
+        CCNode* top = &node;
+        for (CCNode* up = node.m_parent; placed && up; up = up->m_parent) {
+            CGRect ignored;
+            placed = up->drawsPlainlyForBox(ignored);
+            shown = shown && up->m_visible;
+            top = up;
+        }
+        placed = placed && top == &scene;
+        if (placed && shown) {
+            int32_t budget = kBoxMostNodes;
+            placed = ccAddSubtreeBox(node, node.nodeToWorldTransform(), bounds, budget);
+        }
+        CCFrameDamage box;
+        if (placed && !bounds.empty)
+            placement.addBox(box, bounds.x0, bounds.y0, bounds.x1, bounds.y1);
+        const bool wasPlaced = entry.placed && known;
+        float nx0 = 0, ny0 = 0, nx1 = 0, ny1 = 0;
+        const bool nowEmpty = !placed || !box.bounds(nx0, ny0, nx1, ny1);
+        const bool moved
+            = nowEmpty != entry.empty || nx0 != entry.x0 || ny0 != entry.y0 || nx1 != entry.x1 || ny1 != entry.y1;
+        if (changed || moved) {
+            // Drawn again where it was and where it is.
+            if (!wasPlaced || !placed) {
+                placedAll = false;
+            } else {
+                if (!entry.empty)
+                    damage.addBox(entry.x0, entry.y0, entry.x1, entry.y1);
+                if (!nowEmpty)
+                    damage.addBox(nx0, ny0, nx1, ny1);
+            }
+        }
+        entry.placed = placed;
+        entry.empty = nowEmpty;
+        entry.x0 = nx0, entry.y0 = ny0, entry.x1 = nx1, entry.y1 = ny1;
+        node.m_isBoxPlaced = placed;
+        entry.restingFrames = changed ? 0 : entry.restingFrames + 1;
+        if (entry.restingFrames > kBoxRestingFrames) {
+            // At rest: its next change is counted as the scene's again.
+            node.m_isBoxWatched = node.m_isBoxPlaced = false;
+            entry = nodes.back();
+            nodes.pop_back();
+            continue;
+        }
+        ++i;
+    }
+    return placedAll;
 }

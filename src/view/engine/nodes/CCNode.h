@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 class CCAction;
@@ -26,6 +27,7 @@ class CCArray;
 class CCCamera;
 class CCGridBase;
 class CCFrameDamage;
+struct CCFramebufferPlacement;
 
 // The tag of a node or action that has none.
 inline constexpr int32_t kCCNodeTagInvalid = -1;
@@ -189,6 +191,34 @@ public:
     // The running nodes that compare their descendants' drawing.
     static const std::vector<CCNode*>& runningComparingNodes();
 
+    // Changes placed by box. A node outside the comparing nodes that changed is watched from
+    // then on (until it rests a while): each frame shown its box on the framebuffer (its
+    // own drawing and its descendants') is worked out before drawing, and a change of it is
+    // no longer counted as a change of the scene but drawn again where the node was and
+    // where it is (a walking pet's parts, an animated sprite). Its first change draws the
+    // whole frame, as does one whose box cannot be worked out.
+    //
+    // The box, in the node's space, of what its own drawing covers (not its children's):
+    // an empty box when it draws nothing of its own; false when the node cannot tell, or
+    // visits or draws its children otherwise than the plain way (changes at it or under it
+    // then draw the whole frame). Each class answers for itself only (a subclass that draws
+    // otherwise is not covered by its base's answer).
+    virtual bool ownDrawingBox(CGRect& box);
+    // Whether the node draws itself and its children the plain way: its own box known, and
+    // nothing moving them past its transform (an active grid, a moved camera) or drawing
+    // them apart (a comparing node). `own`: its own box.
+    bool drawsPlainlyForBox(CGRect& own);
+    // Before a frame shown in a window that keeps its last picture: works out the boxes of
+    // the watched nodes under `scene` and adds to `damage` where the changed ones were and
+    // are, through `placement` (the scene's parent space on the framebuffer, as the frame
+    // shown last drew it). `known`: the frame shown last was collected so, with the same
+    // placement (else any change is unplaced). False when a change cannot be placed.
+    static bool collectBoxedChanges(
+        CCNode& scene, CCFrameDamage& damage, const CCFramebufferPlacement& placement, bool known);
+    // Changes of watched nodes so far (a frame drawn while one changed did not draw what
+    // was collected).
+    static uint64_t boxedChangeCount();
+
     // Flags word (bits are given meaning by the users; the engine only stores them)
     uint32_t flags() const { return m_flags; }
     // m_flags = flags | (m_flags & ~mask); the flags are not masked.
@@ -277,6 +307,10 @@ private:
     // Between onEnter and onExit (whatever pauses its actions): its changes are drawn.
     bool m_isOnStage : 1 = false;
     bool m_isComparingListed : 1 = false; // in the running comparing nodes
+    bool m_isBoxWatched : 1 = false; // among the nodes whose changes are placed by box
+    bool m_isBoxPlaced : 1 = false; // watched, with its box as last shown known
+    bool m_boxChanged : 1 = false; // changed since its box was last worked out
+    static void unwatchBox(CCNode& node);
 
     CGAffineTransform m_localTransform;
     CGAffineTransform m_globalTransform;
@@ -284,6 +318,14 @@ private:
     uint32_t m_flags = 0;
     uint32_t m_orderOfArrival = 0;
 };
+
+// The own drawing box of a node of a class that draws nothing of its own: known (empty)
+// for that very class only, not for a subclass (which may draw).
+template <class Node> bool ccDrawsNothingOfItsOwn(const Node& node, CGRect& box)
+{
+    box = CGRectZero;
+    return typeid(node) == typeid(Node);
+}
 
 // Plain entry points to a node's flag operations (the node's own overrides run).
 void ccNodeApplyFlag(CCNode* node, uint32_t flags, bool recursive);

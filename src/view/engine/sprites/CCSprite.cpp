@@ -12,8 +12,10 @@
 #include "view/engine/textures/CCTextureAtlas.h"
 #include "view/engine/textures/CCTextureCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <typeinfo>
 #include <utility>
 
 namespace {
@@ -461,6 +463,21 @@ void CCSprite::draw()
 
     if (ownBlend)
         glBlendFunc(kDefaultBlendFunc.src, kDefaultBlendFunc.dst);
+}
+
+bool CCSprite::ownDrawingBox(CGRect& box)
+{
+    // A batch node draws a batch-drawn sprite's quad in its own space.
+    if (typeid(*this) != typeid(CCSprite) || m_usesBatchNode)
+        return false;
+    const ccVertex3F corners[4] = { m_quad.bl.vertices, m_quad.br.vertices, m_quad.tl.vertices, m_quad.tr.vertices };
+    float x0 = corners[0].x, y0 = corners[0].y, x1 = x0, y1 = y0;
+    for (const ccVertex3F& corner : corners) {
+        x0 = std::min(x0, corner.x), y0 = std::min(y0, corner.y);
+        x1 = std::max(x1, corner.x), y1 = std::max(y1, corner.y);
+    }
+    box = CGRectMake(x0, y0, x1 - x0, y1 - y0);
+    return true;
 }
 
 // Mode

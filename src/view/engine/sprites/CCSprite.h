@@ -124,6 +124,8 @@ public:
 
     // Drawing
     void draw() override;
+    // Its quad, when it draws itself.
+    bool ownDrawingBox(CGRect& box) override;
 
     // Mode: self-drawn, or batch-drawn in a slot of a batch node's atlas
     void useSelfRender();

@@ -279,7 +279,10 @@ void LGBatchPool::visit()
     const bool ready = m_prepared && !m_changedSincePrepared;
     if (!ready)
         prepareBatches(nullptr);
-    m_prepared = false;
+    // A frame drawn in parts visits the pool once a part: what was prepared for the frame
+    // stays ready until it is finished (collected frames only; otherwise each visit
+    // prepares afresh).
+    m_prepared = m_prepared && m_collectedFrameOpen;
     if (collected)
         m_drewCollected = ready;
     m_drawingCollected = collected;
@@ -359,9 +362,14 @@ bool LGBatchPool::collectFrameDamage(CCFrameDamage& damage)
     if (children() && children()->count() > 0)
         prepareBatches(&now);
     m_prepared = true;
+    m_collectedFrameOpen = true;
     m_collectedUndrawn = true;
     m_drewCollected = true;
-    const bool known = m_shownRound != 0 && m_shownRound + 1 == damage.round && m_shownPlacement.valid;
+    // A pool that drew nothing and draws nothing (an empty HUD pool) changed nothing, drawn
+    // or not: it need not know where it lies.
+    const bool nothingEither = m_shown.empty() && now.empty();
+    const bool known
+        = m_shownRound != 0 && m_shownRound + 1 == damage.round && (m_shownPlacement.valid || nothingEither);
     m_collectedKnown = known;
     m_shownRound = damage.round;
     std::vector<LGShownPolygon> before = std::move(m_shown);
@@ -433,6 +441,7 @@ bool LGBatchPool::finishCollectedFrame(bool drawn)
     const bool drew = drawn ? m_drewCollected && !m_collectedUndrawn : !m_changedSincePrepared;
     m_collectedUndrawn = false;
     m_prepared = false;
+    m_collectedFrameOpen = false;
     if (!drew)
         m_shownRound = 0;
     return drew;

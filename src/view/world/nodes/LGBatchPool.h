@@ -173,6 +173,7 @@ private:
     CCFramebufferPlacement m_shownPlacement;
     uint64_t m_shownRound = 0;
     bool m_prepared = false; // the batches are ready for the next visit
+    bool m_collectedFrameOpen = false; // collected, not yet finished
     bool m_changedSincePrepared = false;
     bool m_collectedUndrawn = false; // collected, not yet drawn
     bool m_drewCollected = true;

@@ -5,6 +5,8 @@
 #include "view/engine/support/CCArray.h"
 #include "view/world/nodes/LGBatchPool.h"
 
+#include <typeinfo>
+
 void LGNode::setDirtyRecursively(bool dirty)
 {
     m_dirty = m_recursiveDirty = dirty;
@@ -159,4 +161,10 @@ void LGNode::setColorTransform(const LGColorTransform& transform)
         if (auto* target = dynamic_cast<LGColorTransformTarget*>(object))
             target->setColorTransform(transform);
     }
+}
+
+bool LGNode::ownDrawingBox(CGRect& box)
+{
+    box = CGRectZero;
+    return typeid(*this) == typeid(LGNode);
 }

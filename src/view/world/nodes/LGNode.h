@@ -53,6 +53,8 @@ public:
     void setDirtyRecursively(bool dirty) override;
     void setNeedsUpdate() override;
     CGAffineTransform nodeToParentTransform() override;
+    // Nothing of its own.
+    bool ownDrawingBox(CGRect& box) override;
     void updateWithTransform_block(const CGAffineTransform& parentTransform, const Block& block) override;
 
     // Setters: the engine's, then (inside a pool) the subtree is marked once per pass.

@@ -6,6 +6,9 @@
 #include "view/engine/support/ccMacros.h"
 #include "view/world/nodes/LGBatchNode.h"
 #include "view/world/nodes/LGBatchPool.h"
+#include "view/world/nodes/LGSprite.h"
+
+#include <typeinfo>
 
 // Polygon records
 
@@ -423,4 +426,10 @@ std::string LGPolygonSprite::dumpPolygon() const
             unsigned(v.colors.b), unsigned(v.colors.a));
     }
     return text;
+}
+
+bool LGPolygonSprite::ownDrawingBox(CGRect& box)
+{
+    box = CGRectZero;
+    return typeid(*this) == typeid(LGPolygonSprite) || typeid(*this) == typeid(LGSprite);
 }

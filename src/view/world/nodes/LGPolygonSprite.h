@@ -111,6 +111,8 @@ public:
 
     // Never used: world sprites draw through a batch pool
     void draw() override { }
+    // Nothing of its own (outside a batch pool or batch node, which draw it, nothing does).
+    bool ownDrawingBox(CGRect& box) override;
     std::string dumpPolygon() const;
 
 protected:

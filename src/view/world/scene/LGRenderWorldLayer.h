@@ -87,6 +87,7 @@ public:
     void showCullingFrame();
 
     void visit() override;
+    bool ownDrawingBox(CGRect& box) override { return ccDrawsNothingOfItsOwn(*this, box); }
 
 private:
     void addContainerNodes(LGNodeContainer& container);

@@ -83,6 +83,7 @@ public:
     // Reports the visible area to the world when the view moved (and on the first
     // visit), then draws.
     void visit() override;
+    bool ownDrawingBox(CGRect& box) override { return ccDrawsNothingOfItsOwn(*this, box); }
     // Keeps the world's visible area in step with the scroll every frame, drawn or not.
     void prepareFrame() override;
     // Yes when the parallax backdrop covers the whole window with opaque texels and is

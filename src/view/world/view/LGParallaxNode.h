@@ -50,6 +50,7 @@ public:
 
     // Plans the backdrop layers (LGBackdropSprite children) against one another first.
     void visit() override;
+    bool ownDrawingBox(CGRect& box) override { return ccDrawsNothingOfItsOwn(*this, box); }
     // Whether its backdrop layers, drawn as things stand, cover the whole window with
     // opaque texels (plans them to find out). Only the node's own part: whether it is
     // drawn at all, and how, is its ancestors' to say.

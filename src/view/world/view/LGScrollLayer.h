@@ -137,6 +137,7 @@ public:
     // Every child but the container goes into the container.
     void addChild_z_tag(const Ref<CCNode>& child, int32_t z, int32_t tag) override;
     void onEnter() override;
+    bool ownDrawingBox(CGRect& box) override { return ccDrawsNothingOfItsOwn(*this, box); }
     void onExit() override;
     std::string description() const override;
 

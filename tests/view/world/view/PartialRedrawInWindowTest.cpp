@@ -1,9 +1,11 @@
 // A window that keeps its picture across a swap (SDL's offscreen window, a pixel buffer;
-// a window on an X display, whose GLX swap copies the back buffer): the director
-// draws a frame only where it changed, over the picture kept, and not at all when nothing
+// a window on an X display, whose GLX swap copies the back buffer): the director draws a
+// frame only where it changed, over the picture kept, and not at all when nothing
 // changed. What it shows must be what the frame drawn whole shows, pixel for pixel: a
 // world of sprites in a batch pool with pets walking through it (in front of some
-// sprites, behind others), a HUD view over it, and a sprite outside the pool moving.
+// sprites, behind others), a HUD view over it, and a sprite outside the pool moving; and
+// pets outside any pool (parts hung under a node) walking and moving their parts, drawn
+// again only around them.
 
 #include "support/DirectorTestSupport.h"
 #include "support/ScopedEnvironment.h"
@@ -35,21 +37,6 @@ namespace {
 using worldtest::solidTexture;
 using worldtest::worldSprite;
 
-class World_PartialRedrawInWindow : public DirectorTest, public ::testing::WithParamInterface<const char*> {
-protected:
-    void TearDown() override
-    {
-        DirectorTest::TearDown();
-        surface.reset();
-        driverHeld = nullptr;
-        display.reset();
-    }
-    std::optional<testsupport::VirtualXDisplay> display;
-    std::unique_ptr<platform::WindowSurface> surface;
-    // Keeps Mesa's driver loaded through the window's close, as a whole run of the tests does.
-    Ref<platform::GLContext> driverHeld;
-};
-
 // Pixels that differ between two pictures of the window.
 size_t differingPixels(const platform::GLImage& a, const platform::GLImage& b)
 {
@@ -61,34 +48,100 @@ size_t differingPixels(const platform::GLImage& a, const platform::GLImage& b)
     return count;
 }
 
+class World_PartialRedrawInWindow : public DirectorTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override
+    {
+        DirectorTest::TearDown();
+        surface.reset();
+        driverHeld = nullptr;
+        display.reset();
+    }
+    // The window of the driver the test is given (960 x 640 pixels: SDL's offscreen window,
+    // or one on an X display of the test's own) and the director drawing into it; false
+    // when there is no such window here.
+    bool openWindow()
+    {
+        if (platform::Expected<Ref<platform::GLContext>> headless = platform::GLContext::createHeadless(1, 1))
+            driverHeld = *headless;
+        // The window's context is the thread's only one, as in the game (GLX refuses to make
+        // a window's context current over a headless EGL one).
+        platform::GLContext::clearCurrent();
+        const std::string driver = GetParam();
+        testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", driver);
+        if (driver == "x11") {
+            display.emplace();
+            if (display->name().empty()) {
+                skipped = "no Xvfb";
+                return false;
+            }
+            environment.set("DISPLAY", display->name());
+        }
+        platform::Expected<std::unique_ptr<platform::WindowSurface>> opened
+            = platform::WindowSurface::open({ .title = "partial", .width = 960, .height = 640, .stencilBits = 8 });
+        if (!opened) {
+            skipped = opened.error().localizedDescription();
+            EXPECT_EQ(driver, "offscreen") << "the X display's window: " << skipped;
+            return false;
+        }
+        surface = std::move(*opened);
+        EXPECT_TRUE(surface->keepsPictureAfterSwap()) << surface->description();
+        ES1Renderer::setThreadContext(EAGLContext::windowContext(*surface));
+        director = &makeDirector(true, 2);
+        director->setDepthTest(true);
+        return true;
+    }
+    // Draws the frame as the window draws it, then the same frame whole, and compares.
+    CCDirectorIOS::ShownFrame frameMatchesWhole(const std::string& what)
+    {
+        SCOPED_TRACE(what);
+        director->drawScene();
+        const CCDirectorIOS::ShownFrame drawn = director->lastShownFrame();
+        drawnParts = director->lastFrameParts();
+        if (drawn == CCDirectorIOS::ShownFrame::Part) {
+            ++partFrames;
+            double area = 0;
+            for (const CCDirectorIOS::FramePart& part : director->lastFrameParts())
+                area += double(part.width) * part.height;
+            EXPECT_LT(area, 960.0 * 640 / 2);
+        }
+        keptFrames += drawn == CCDirectorIOS::ShownFrame::Kept;
+        platform::Expected<platform::GLImage> shown = surface->readPixels();
+        if (!shown) {
+            ADD_FAILURE() << shown.error().description();
+            return drawn;
+        }
+        director->setRedrawsOnlyChanges(false);
+        director->drawScene();
+        director->setRedrawsOnlyChanges(true);
+        EXPECT_EQ(director->lastShownFrame(), CCDirectorIOS::ShownFrame::Whole);
+        platform::Expected<platform::GLImage> whole = surface->readPixels();
+        if (!whole) {
+            ADD_FAILURE() << whole.error().description();
+            return drawn;
+        }
+        EXPECT_EQ(differingPixels(*shown, *whole), 0u);
+        return drawn;
+    }
+
+    std::optional<testsupport::VirtualXDisplay> display;
+    std::unique_ptr<platform::WindowSurface> surface;
+    // Keeps Mesa's driver loaded through the window's close, as a whole run of the tests does.
+    Ref<platform::GLContext> driverHeld;
+    CCDirectorDisplayLink* director = nullptr;
+    std::string skipped;
+    int partFrames = 0, keptFrames = 0;
+    std::vector<CCDirectorIOS::FramePart> drawnParts; // of the last frame drawn as the window draws it
+};
+
 INSTANTIATE_TEST_SUITE_P(Drivers, World_PartialRedrawInWindow, ::testing::Values("offscreen", "x11"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST_P(World_PartialRedrawInWindow, AFrameDrawnWhereItChangedShowsTheWholeFrame)
 {
-    if (platform::Expected<Ref<platform::GLContext>> headless = platform::GLContext::createHeadless(1, 1))
-        driverHeld = *headless;
-    // The window's context is the thread's only one, as in the game (GLX refuses to make a
-    // window's context current over a headless EGL one).
-    platform::GLContext::clearCurrent();
-    const std::string driver = GetParam();
-    testsupport::ScopedEnvironment environment("SDL_VIDEODRIVER", driver);
-    if (driver == "x11") {
-        display.emplace();
-        if (display->name().empty())
-            GTEST_SKIP() << "no Xvfb here";
-        environment.set("DISPLAY", display->name());
-    }
-    platform::Expected<std::unique_ptr<platform::WindowSurface>> opened
-        = platform::WindowSurface::open({ .title = "partial", .width = 960, .height = 640, .stencilBits = 8 });
-    if (!opened && driver == "offscreen")
-        GTEST_SKIP() << "no offscreen GLES window here: " << opened.error().localizedDescription();
-    ASSERT_TRUE(opened) << opened.error().localizedDescription();
-    surface = std::move(*opened);
-    ASSERT_TRUE(surface->keepsPictureAfterSwap()) << surface->description();
-    ES1Renderer::setThreadContext(EAGLContext::windowContext(*surface));
-    CCDirectorDisplayLink& director = makeDirector(true, 2);
-    director.setDepthTest(true);
+    if (!openWindow())
+        GTEST_SKIP() << "no such window here: " << skipped;
+    CCDirectorDisplayLink& director = *this->director;
 
     // The window: the scene view under a HUD badge.
     auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
@@ -129,37 +182,6 @@ TEST_P(World_PartialRedrawInWindow, AFrameDrawnWhereItChangedShowsTheWholeFrame)
     loner->setPosition(CGPointMake(400, 250));
     scene->addChild(loner);
     director.runWithScene(scene);
-
-    const CGSize shownPixels = CGSizeMake(960, 640);
-    int partFrames = 0, keptFrames = 0;
-    // Draws the frame as the window draws it, then the same frame whole, and compares.
-    auto frameMatchesWhole = [&](const std::string& what) -> CCDirectorIOS::ShownFrame {
-        SCOPED_TRACE(what);
-        director.drawScene();
-        const CCDirectorIOS::ShownFrame drawn = director.lastShownFrame();
-        if (drawn == CCDirectorIOS::ShownFrame::Part) {
-            ++partFrames;
-            const CCDirectorIOS::FramePart part = director.lastFramePart();
-            EXPECT_LT(double(part.width) * part.height, shownPixels.width * shownPixels.height / 2);
-        }
-        keptFrames += drawn == CCDirectorIOS::ShownFrame::Kept;
-        platform::Expected<platform::GLImage> shown = surface->readPixels();
-        if (!shown) {
-            ADD_FAILURE() << shown.error().description();
-            return drawn;
-        }
-        director.setRedrawsOnlyChanges(false);
-        director.drawScene();
-        director.setRedrawsOnlyChanges(true);
-        EXPECT_EQ(director.lastShownFrame(), CCDirectorIOS::ShownFrame::Whole);
-        platform::Expected<platform::GLImage> whole = surface->readPixels();
-        if (!whole) {
-            ADD_FAILURE() << whole.error().description();
-            return drawn;
-        }
-        EXPECT_EQ(differingPixels(*shown, *whole), 0u);
-        return drawn;
-    };
 
     frameMatchesWhole("the first frame");
     // The pets walk: a step a frame, past and in front of the buildings.
@@ -203,6 +225,82 @@ TEST_P(World_PartialRedrawInWindow, AFrameDrawnWhereItChangedShowsTheWholeFrame)
     EXPECT_EQ(frameMatchesWhole("the HUD changed"), CCDirectorIOS::ShownFrame::Whole);
     pets[0]->setPosition(CGPointMake(pets[0]->position().x, pets[0]->position().y + 4));
     EXPECT_EQ(frameMatchesWhole("a pet under the moved HUD view"), CCDirectorIOS::ShownFrame::Part);
+    platform::Application::reset();
+}
+
+// Pets whose parts hang under a plain node outside any pool (as a rig's parts do): each
+// frame they walk and swing a leg, and the frame is drawn again only in a small part
+// around each pet, apart from the other's; the picture is the frame drawn whole.
+TEST_P(World_PartialRedrawInWindow, WalkingPetsOutsideThePoolsAreDrawnOnlyAroundThem)
+{
+    if (!openWindow())
+        GTEST_SKIP() << "no such window here: " << skipped;
+    Ref<CCScene> scene = CCScene::node();
+    scene->addChild(CCLayerColor::layerWithColor(ccc4(40, 90, 40, 255)));
+    auto pool = LGBatchPool::pool();
+    scene->addChild(pool);
+    auto wall = solidTexture(24, 32, { 200, 40, 40, 255 });
+    for (int i = 0; i < 8; ++i) {
+        auto building = LGNode::node();
+        building->setPosition(CGPointMake(float(40 + i * 56), 150));
+        building->addChild(worldSprite(wall, CGPointZero, 0));
+        pool->addChild(building);
+    }
+    struct Pet {
+        Ref<CCNode> holder;
+        Ref<CCSprite> leg;
+    };
+    std::vector<Pet> pets;
+    auto body = solidTexture(16, 20, { 250, 250, 250, 255 });
+    auto head = solidTexture(10, 10, { 250, 180, 40, 255 });
+    auto limb = solidTexture(4, 10, { 60, 60, 220, 200 });
+    for (int i = 0; i < 2; ++i) {
+        Pet pet { CCNode::node(), CCSprite::spriteWithTexture(limb) };
+        pet.holder->setPosition(CGPointMake(float(60 + i * 300), float(80 + i * 120)));
+        auto trunk = CCSprite::spriteWithTexture(body);
+        pet.holder->addChild(trunk);
+        auto face = CCSprite::spriteWithTexture(head);
+        face->setPosition(CGPointMake(2, 14));
+        pet.holder->addChild(face);
+        pet.leg->setPosition(CGPointMake(-4, -12));
+        pet.holder->addChild(pet.leg);
+        scene->addChild(pet.holder);
+        pets.push_back(pet);
+    }
+    director->runWithScene(scene);
+
+    frameMatchesWhole("the first frame");
+    for (int frame = 0; frame < 24; ++frame) {
+        for (size_t i = 0; i < pets.size(); ++i) {
+            const CGPoint at = pets[i].holder->position();
+            // Standing still now and then, the leg swinging all the same.
+            if (frame % 6 != 5)
+                pets[i].holder->setPosition(CGPointMake(at.x + (i ? -3.0f : 4.0f), at.y + (i ? -2.0f : 3.0f)));
+            pets[i].leg->setRotation(float((frame % 4) * 10 - 15));
+        }
+        const std::string what = "pets walking, frame " + std::to_string(frame);
+        const CCDirectorIOS::ShownFrame drawn = frameMatchesWhole(what);
+        // Their first changes draw the whole frame; from then on only around them.
+        if (frame < 2)
+            continue;
+        EXPECT_EQ(drawn, CCDirectorIOS::ShownFrame::Part) << what;
+        const std::vector<CCDirectorIOS::FramePart>& parts = drawnParts;
+        EXPECT_EQ(parts.size(), pets.size()) << what << ": a part around each pet";
+        for (const CCDirectorIOS::FramePart& part : parts) {
+            // A pet is 24 x 42 points (48 x 84 pixels), a step 4 points and 3: its box where
+            // it was and where it is, and a few pixels more.
+            EXPECT_LE(part.width, 100) << what;
+            EXPECT_LE(part.height, 100) << what;
+        }
+    }
+    // At rest: nothing drawn.
+    EXPECT_EQ(frameMatchesWhole("the pets rest"), CCDirectorIOS::ShownFrame::Kept);
+    // One goes behind the wall's row and hides: still drawn in part, the same picture.
+    pets[1].holder->setVisible(false);
+    EXPECT_EQ(frameMatchesWhole("a pet hides"), CCDirectorIOS::ShownFrame::Part);
+    pets[1].holder->setVisible(true);
+    pets[0].leg->removeFromParentAndCleanup(true);
+    EXPECT_EQ(frameMatchesWhole("a pet comes back, the other loses its leg"), CCDirectorIOS::ShownFrame::Part);
     platform::Application::reset();
 }
 
