@@ -13,7 +13,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <new>
 #include <strings.h>
 #include <utility>
 
@@ -25,6 +27,8 @@ constexpr long kMaximumRedirects = 16;
 // The library asks for "100-continue" only before a body at least this long (1 MiB in
 // today's libcurl, 1 KiB in older ones): a shorter one needs no line to turn it off.
 constexpr size_t kSmallestBodyWithExpect = 1024;
+// Room for a request's header lines (a game request sends about half of it).
+constexpr size_t kHeaderLinesCapacity = 1024;
 // Where Debian's OpenSSL keeps the system store; named explicitly so that an extra
 // CA file adds to it instead of replacing it.
 constexpr const char* kSystemCertificateFolder = "/etc/ssl/certs";
@@ -278,17 +282,14 @@ HttpTransfer::~HttpTransfer()
             t_idleHandles.giveBack({ easy, nullptr, std::move(m_handleState) });
         }
     }
-    curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
 }
 
 void HttpTransfer::setHeaders(const HttpHeaderList& headers)
 {
-    curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
-    m_headerList = nullptr;
-    m_headerListTail = nullptr;
+    m_headerLines.clear();
+    m_headerLineCount = 0;
     m_hasContentTypeHeader = false;
     m_hasExpectHeader = false;
-    m_headerListIncomplete = false;
     for (const auto& [name, value] : headers)
         addHeader(name, value);
 }
@@ -297,33 +298,17 @@ void HttpTransfer::addHeader(std::string_view name, std::string_view value)
 {
     m_hasContentTypeHeader = m_hasContentTypeHeader || equalsIgnoringCase(name, "Content-Type");
     m_hasExpectHeader = m_hasExpectHeader || equalsIgnoringCase(name, "Expect");
-    // The line is put together on the stack when it fits (the library copies it). An
-    // empty value ("Name:") tells the library not to send its own.
-    const std::string_view separator = value.empty() ? ":" : ": ";
-    const size_t length = name.size() + separator.size() + value.size();
-    char small[256];
-    std::string large;
-    char* line = small;
-    if (length >= sizeof small) {
-        large.resize(length + 1);
-        line = large.data();
-    }
-    char* end = std::copy(name.begin(), name.end(), line);
-    end = std::copy(separator.begin(), separator.end(), end);
-    end = std::copy(value.begin(), value.end(), end);
-    *end = 0;
-    // A list of one line, linked after the last one: the library's own append would walk
-    // the whole list each time.
-    curl_slist* node = curl_slist_append(nullptr, line);
-    if (!node) {
-        m_headerListIncomplete = true; // the transfer then refuses to start
-        return;
-    }
-    if (m_headerListTail)
-        static_cast<curl_slist*>(m_headerListTail)->next = node;
-    else
-        m_headerList = node;
-    m_headerListTail = node;
+    // A game request's lines fit at once; more make the block grow.
+    if (m_headerLines.capacity() < kHeaderLinesCapacity)
+        m_headerLines.reserve(kHeaderLinesCapacity);
+    // An empty value ("Name:") tells the library not to send its own.
+    const size_t start = m_headerLines.size();
+    m_headerLines.append(name).append(value.empty() ? ":" : ": ").append(value);
+    // The library reads a line up to its first zero byte.
+    if (size_t zero = m_headerLines.find('\0', start); zero != std::string::npos)
+        m_headerLines.resize(zero);
+    m_headerLines.push_back('\0');
+    ++m_headerLineCount;
 }
 
 void HttpTransfer::setBody(std::optional<std::vector<uint8_t>> body)
@@ -420,9 +405,19 @@ Expected<void> HttpTransfer::configure()
         addHeader("Expect", {});
     if (!m_hasContentTypeHeader)
         addHeader("Content-Type", {});
-    if (m_headerListIncomplete && status == CURLE_OK)
+    // The lines stay where they are from here on: nothing is added after the start.
+    m_headerNodes.reset(new (std::nothrow) curl_slist[m_headerLineCount]);
+    if (!m_headerNodes && status == CURLE_OK)
         status = CURLE_OUT_OF_MEMORY;
-    set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(m_headerList));
+    if (m_headerNodes) {
+        char* line = m_headerLines.data();
+        for (size_t i = 0; i < m_headerLineCount; ++i) {
+            m_headerNodes[i].data = line;
+            m_headerNodes[i].next = i + 1 < m_headerLineCount ? &m_headerNodes[i + 1] : nullptr;
+            line += std::strlen(line) + 1;
+        }
+    }
+    set(CURLOPT_HTTPHEADER, m_headerLineCount ? m_headerNodes.get() : nullptr);
 
     if (status == CURLE_OK)
         return {};

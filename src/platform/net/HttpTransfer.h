@@ -34,6 +34,8 @@
 #include <utility>
 #include <vector>
 
+struct curl_slist;
+
 namespace platform {
 
 class HttpTransferDriver;
@@ -166,12 +168,14 @@ private:
 
     std::string m_url;
     std::string m_method = "GET";
-    // The request's header lines, in the library's list, as they are added.
-    void* m_headerList = nullptr; // curl_slist*
-    void* m_headerListTail = nullptr; // its last line
+    // The request's header lines one after another, each ended by a zero byte, and the
+    // library's list of them, made when the transfer starts: one block for the lines and
+    // one for the list, where the library's own list takes two allocations per line.
+    std::string m_headerLines;
+    size_t m_headerLineCount = 0;
+    std::unique_ptr<curl_slist[]> m_headerNodes;
     bool m_hasContentTypeHeader = false;
     bool m_hasExpectHeader = false;
-    bool m_headerListIncomplete = false; // the library could not take a line
     std::optional<std::vector<uint8_t>> m_ownedBody;
     std::optional<std::span<const uint8_t>> m_body; // the owned body's bytes, or borrowed ones
     bool m_freshConnection = true;

@@ -315,6 +315,36 @@ TEST_F(Platform_HttpTransfer, SendsTheGivenHeadersAndBodyAsTheyAre)
     }
 }
 
+// Each header line goes out whole and in its place: one longer than the room a request's
+// lines start with, a value cut at a zero byte (where the library's reading of a line
+// ends) with the lines after it intact, and an empty value that keeps the library's own
+// field out.
+TEST_F(Platform_HttpTransfer, EveryHeaderLineGoesOutWholeInItsPlace)
+{
+    const std::string longValue(3000, 'v');
+    const platform::HttpHeaderList headers = {
+        { "X-Quillvale-Before", "one" },
+        { "X-Quillvale-Cut", std::string("kept\0dropped", 12) },
+        { "X-Quillvale-Long", longValue },
+        { "Accept", "" },
+        { "X-Quillvale-After", "two" },
+    };
+    Result sent = fetchOnMainLoop(url("util/report"), "POST", "x", headers);
+    ASSERT_FALSE(sent.error) << sent.error->description();
+
+    Result records = fetchOnMainLoop(url("__control/requests"));
+    platform::Expected<platform::Value> parsed = platform::parseJSON(records.body);
+    ASSERT_TRUE(parsed);
+    const platform::Value& list = (*parsed)["requests"];
+    ASSERT_FALSE(list.empty());
+    const platform::Value& received = list[list.size() - 1]["headers"];
+    EXPECT_EQ(received["X-Quillvale-Before"].stringValue(), "one");
+    EXPECT_EQ(received["X-Quillvale-Cut"].stringValue(), "kept");
+    EXPECT_EQ(received["X-Quillvale-Long"].stringValue(), longValue);
+    EXPECT_FALSE(received.contains("Accept"));
+    EXPECT_EQ(received["X-Quillvale-After"].stringValue(), "two");
+}
+
 // Ended transfers hand their library handles on to the next ones, which keep the
 // options that never change and set only those that differ from the last transfer's:
 // nothing of the one before may go out with the next (method, body, headers, path), a
