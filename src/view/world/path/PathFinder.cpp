@@ -24,9 +24,6 @@ float squaredDistance(float x, float y, CGPoint goal)
     return (x - goal.x) * (x - goal.x) + (y - goal.y) * (y - goal.y);
 }
 
-// The map slot of a node kept by its grid cell.
-constexpr uint32_t kNotInMap = UINT32_MAX;
-
 constexpr int32_t kNeighbourOffsets[4][2] = { { 0, -1 }, { -1, 0 }, { 0, 1 }, { 1, 0 } };
 
 } // namespace
@@ -47,14 +44,11 @@ void PathFinder::prepare(CGPoint start, CGPoint goal, const LGPathParams& params
     m_hasCostBlock = bool(m_params.costBlock);
     m_grid = &grid;
     const size_t cells = size_t(grid.width) * size_t(grid.height);
-    if (m_cells.size() < cells) {
-        m_cells.assign(cells, CellEntry { 0, 0 });
+    if (m_cells.size() < cells || m_stamp == kLastStamp) {
+        m_cells.assign(std::max(cells, m_cells.size()), 0);
         m_stamp = 0;
     }
-    if (++m_stamp == 0) {
-        std::fill(m_cells.begin(), m_cells.end(), CellEntry { 0, 0 });
-        m_stamp = 1;
-    }
+    ++m_stamp;
 }
 
 float PathFinder::stepCost(uint32_t cellFlags) const
@@ -72,16 +66,7 @@ PathNode* PathFinder::getNode(CGPoint point)
     const int32_t x = int32_t(point.x), y = int32_t(point.y);
     if (x < 0 || y < 0 || x >= m_grid->width || y >= m_grid->height)
         return getNodeOutsideGrid(point, cellKey(point));
-    const size_t cell = size_t(x) + size_t(y) * size_t(m_grid->width);
-    CellEntry& entry = m_cells[cell];
-    if (entry.stamp == m_stamp)
-        return &m_pool[entry.node];
-    if (m_poolCount >= kPoolSize)
-        return nullptr;
-    entry = { m_stamp, m_poolCount };
-    PathNode* node = &m_pool[m_poolCount++];
-    *node = PathNode { .loc = point, .mapSlot = kNotInMap };
-    return node;
+    return getNodeInGrid(point, size_t(x) + size_t(y) * size_t(m_grid->width));
 }
 
 PathNode* PathFinder::getNodeOutsideGrid(CGPoint point, uint64_t key)
@@ -120,7 +105,7 @@ PathNode* PathFinder::findPath()
     startNode->parent = nullptr;
     startNode->g = 0;
     startNode->f = squaredDistance(m_start.x, m_start.y, m_goal);
-    m_queue.push(startNode);
+    m_queue.push(poolIndex(startNode), startNode->f);
 
     const auto cellInc = uint32_t(m_params.cellIncFlags), cellExc = uint32_t(m_params.cellExcFlags);
     const auto goalInc = uint32_t(m_params.goalIncFlags), goalExc = uint32_t(m_params.goalExcFlags);
@@ -128,7 +113,8 @@ PathNode* PathFinder::findPath()
     // flag tests of LG2DFlagGridContainsPoint and LG2DFlagGridTestFlags.
     const int32_t width = m_grid->width, height = m_grid->height;
     const uint32_t* words = m_grid->flags;
-    while (PathNode* current = m_queue.pop()) {
+    for (uint32_t popped; (popped = m_queue.pop()) != PriorityQueue::kNone;) {
+        PathNode* current = &m_pool[popped];
         if (current->loc == m_goal)
             return current;
         if (current->g >= float(m_params.maxCost))
@@ -150,7 +136,7 @@ PathNode* PathFinder::findPath()
                 continue;
             const float g = current->g + stepCost(word);
             const float f = g + squaredDistance(cell.x, cell.y, m_goal);
-            PathNode* node = getNode(cell);
+            PathNode* node = getNodeInGrid(cell, size_t(nx) + size_t(ny) * size_t(width));
             if (!node) {
                 LLOG_DEBUG(LogGroup::LGameWorld, "PathFinder: gave up after %u cells", m_poolCount);
                 return nullptr;
@@ -163,9 +149,9 @@ PathNode* PathFinder::findPath()
             node->g = g;
             node->f = f;
             if (node->open) {
-                m_queue.update(node);
+                m_queue.update(poolIndex(node), f);
             } else {
-                m_queue.push(node);
+                m_queue.push(poolIndex(node), f);
                 node->open = true;
             }
         }

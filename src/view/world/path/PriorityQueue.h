@@ -1,37 +1,114 @@
 #pragma once
 
-// The path finder's open list: a binary heap of nodes ordered by PathNodeGreater.
-// Pushing, taking off and re-sorting move nodes exactly as the standard library's
-// push_heap and pop_heap do, so nodes of equal f leave in the same order as with
-// a heap kept by those; each node also knows its place, so re-sorting one needs
-// no search.
+// The path finder's open list: a binary heap of nodes ordered by PathNodeGreater
+// (the smallest f on top). Nodes are named by their place in the finder's pool, and
+// each node is queued at most once. Pushing, taking off and re-sorting move entries
+// exactly as the standard library's push_heap and pop_heap do, so nodes of equal f
+// leave in the same order as with a heap kept by those. Every queued node's place in
+// the heap is kept, so re-sorting one needs no search; the places sit in a small array
+// of their own instead of in the nodes, so that moving an entry writes nothing else.
 
-#include "view/world/path/PathNode.h"
+#include "platform/foundation/Assert.h"
 
-#include <cstddef>
-#include <vector>
+#include <cstdint>
+#include <memory>
 
 class PriorityQueue {
 public:
-    bool empty() const { return m_heap.empty(); }
-    size_t size() const { return m_heap.size(); }
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+    // Nodes 0 to capacity - 1 may be queued.
+    explicit PriorityQueue(uint32_t capacity);
+
+    bool empty() const { return m_size == 0; }
+    uint32_t size() const { return m_size; }
     void clear();
-    // Appends the node and sifts it up.
-    void push(PathNode* node);
-    // Takes the node with the smallest f off the heap.
-    PathNode* pop();
-    // Sifts a queued node up after its f went down; nothing when it is not queued.
-    void update(PathNode* node);
+    // Appends a node that is not queued, with its f, and sifts it up.
+    void push(uint32_t node, float f);
+    // Takes the node with the smallest f off the heap; kNone when it is empty.
+    uint32_t pop();
+    // Sifts a queued node up after its f went down to `f`; nothing when it is not queued.
+    void update(uint32_t node, float f);
 
 private:
     // A queued node with a copy of its f, so that ordering the heap reads no node.
     struct Entry {
         float f;
-        PathNode* node;
+        uint32_t node;
     };
-    void place(size_t index, Entry entry);
-    void siftUp(size_t hole, Entry entry);
-    void siftDownFromTop(size_t length, Entry entry);
+    static constexpr uint32_t kNotQueued = UINT32_MAX;
 
-    std::vector<Entry> m_heap;
+    void place(uint32_t index, Entry entry)
+    {
+        m_heap[index] = entry;
+        m_places[entry.node] = index;
+    }
+    void siftUp(uint32_t hole, Entry entry);
+    void siftDownFromTop(uint32_t length, Entry entry);
+
+    uint32_t m_capacity;
+    uint32_t m_size = 0;
+    std::unique_ptr<Entry[]> m_heap;
+    std::unique_ptr<uint32_t[]> m_places; // by node: its index in m_heap, or kNotQueued
 };
+
+// The finder's inner loop calls these for every cell it queues or takes off, so they
+// are kept here for the compiler to inline.
+
+inline void PriorityQueue::siftUp(uint32_t hole, Entry entry)
+{
+    while (hole > 0) {
+        const uint32_t parent = (hole - 1) / 2;
+        if (!(m_heap[parent].f > entry.f))
+            break;
+        place(hole, m_heap[parent]);
+        hole = parent;
+    }
+    place(hole, entry);
+}
+
+// The hole at the top walks down to a leaf along the smaller children (the right
+// one on ties), then `entry` sifts up from there: the standard library's way.
+inline void PriorityQueue::siftDownFromTop(uint32_t length, Entry entry)
+{
+    uint32_t hole = 0;
+    uint32_t child = 0;
+    while (child < (length - 1) / 2) {
+        child = 2 * (child + 1);
+        if (m_heap[child].f > m_heap[child - 1].f)
+            --child;
+        place(hole, m_heap[child]);
+        hole = child;
+    }
+    if ((length & 1) == 0 && child == (length - 2) / 2) {
+        child = 2 * (child + 1);
+        place(hole, m_heap[child - 1]);
+        hole = child - 1;
+    }
+    siftUp(hole, entry);
+}
+
+inline void PriorityQueue::push(uint32_t node, float f)
+{
+    QV_ASSERT(node < m_capacity && m_size < m_capacity, "PriorityQueue: more nodes than places");
+    siftUp(m_size++, Entry { f, node });
+}
+
+inline uint32_t PriorityQueue::pop()
+{
+    if (m_size == 0)
+        return kNone;
+    const uint32_t top = m_heap[0].node;
+    const Entry last = m_heap[--m_size];
+    if (m_size > 0)
+        siftDownFromTop(m_size, last);
+    m_places[top] = kNotQueued;
+    return top;
+}
+
+inline void PriorityQueue::update(uint32_t node, float f)
+{
+    if (node >= m_capacity || m_places[node] == kNotQueued)
+        return;
+    siftUp(m_places[node], Entry { f, node });
+}
