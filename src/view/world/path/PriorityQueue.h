@@ -38,13 +38,10 @@ private:
     };
     static constexpr uint32_t kNotQueued = UINT32_MAX;
 
-    void place(uint32_t index, Entry entry)
-    {
-        m_heap[index] = entry;
-        m_places[entry.node] = index;
-    }
-    void siftUp(uint32_t hole, Entry entry);
-    void siftDownFromTop(uint32_t length, Entry entry);
+    // The sifts work on the two arrays through local pointers: stores through one may
+    // not reload the other.
+    static void siftUp(Entry* heap, uint32_t* places, uint32_t hole, Entry entry);
+    static void siftDownFromTop(Entry* heap, uint32_t* places, uint32_t length, Entry entry);
 
     uint32_t m_capacity;
     uint32_t m_size = 0;
@@ -55,43 +52,47 @@ private:
 // The finder's inner loop calls these for every cell it queues or takes off, so they
 // are kept here for the compiler to inline.
 
-inline void PriorityQueue::siftUp(uint32_t hole, Entry entry)
+inline void PriorityQueue::siftUp(Entry* heap, uint32_t* places, uint32_t hole, Entry entry)
 {
     while (hole > 0) {
         const uint32_t parent = (hole - 1) / 2;
-        if (!(m_heap[parent].f > entry.f))
+        if (!(heap[parent].f > entry.f))
             break;
-        place(hole, m_heap[parent]);
+        heap[hole] = heap[parent];
+        places[heap[hole].node] = hole;
         hole = parent;
     }
-    place(hole, entry);
+    heap[hole] = entry;
+    places[entry.node] = hole;
 }
 
 // The hole at the top walks down to a leaf along the smaller children (the right
 // one on ties), then `entry` sifts up from there: the standard library's way.
-inline void PriorityQueue::siftDownFromTop(uint32_t length, Entry entry)
+inline void PriorityQueue::siftDownFromTop(Entry* heap, uint32_t* places, uint32_t length, Entry entry)
 {
     uint32_t hole = 0;
     uint32_t child = 0;
     while (child < (length - 1) / 2) {
         child = 2 * (child + 1);
-        if (m_heap[child].f > m_heap[child - 1].f)
+        if (heap[child].f > heap[child - 1].f)
             --child;
-        place(hole, m_heap[child]);
+        heap[hole] = heap[child];
+        places[heap[hole].node] = hole;
         hole = child;
     }
     if ((length & 1) == 0 && child == (length - 2) / 2) {
         child = 2 * (child + 1);
-        place(hole, m_heap[child - 1]);
+        heap[hole] = heap[child - 1];
+        places[heap[hole].node] = hole;
         hole = child - 1;
     }
-    siftUp(hole, entry);
+    siftUp(heap, places, hole, entry);
 }
 
 inline void PriorityQueue::push(uint32_t node, float f)
 {
     QV_ASSERT(node < m_capacity && m_size < m_capacity, "PriorityQueue: more nodes than places");
-    siftUp(m_size++, Entry { f, node });
+    siftUp(m_heap.get(), m_places.get(), m_size++, Entry { f, node });
 }
 
 inline uint32_t PriorityQueue::pop()
@@ -101,7 +102,7 @@ inline uint32_t PriorityQueue::pop()
     const uint32_t top = m_heap[0].node;
     const Entry last = m_heap[--m_size];
     if (m_size > 0)
-        siftDownFromTop(m_size, last);
+        siftDownFromTop(m_heap.get(), m_places.get(), m_size, last);
     m_places[top] = kNotQueued;
     return top;
 }
@@ -110,5 +111,5 @@ inline void PriorityQueue::update(uint32_t node, float f)
 {
     if (node >= m_capacity || m_places[node] == kNotQueued)
         return;
-    siftUp(m_places[node], Entry { f, node });
+    siftUp(m_heap.get(), m_places.get(), m_places[node], Entry { f, node });
 }
