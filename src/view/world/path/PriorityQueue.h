@@ -4,9 +4,13 @@
 // (the smallest f on top). Nodes are named by their place in the finder's pool, and
 // each node is queued at most once. Pushing, taking off and re-sorting move entries
 // exactly as the standard library's push_heap and pop_heap do, so nodes of equal f
-// leave in the same order as with a heap kept by those. Every queued node's place in
-// the heap is kept, so re-sorting one needs no search; the places sit in a small array
-// of their own instead of in the nodes, so that moving an entry writes nothing else.
+// leave in the same order as with a heap kept by those.
+//
+// Re-sorting a node needs its place in the heap without a search. Each queued node has
+// a recorded place, written whenever a sift up moves or puts it. Taking off the top
+// does not write them while the hole walks down: the entries it passes only move up
+// to their parents' places. So a node's entry always sits at its recorded place or at
+// one above it on the way to the top, and is found by walking up from there.
 
 #include "platform/foundation/Assert.h"
 
@@ -46,7 +50,7 @@ private:
     uint32_t m_capacity;
     uint32_t m_size = 0;
     std::unique_ptr<Entry[]> m_heap;
-    std::unique_ptr<uint32_t[]> m_places; // by node: its index in m_heap, or kNotQueued
+    std::unique_ptr<uint32_t[]> m_places; // by node: its recorded place (see above), or kNotQueued
 };
 
 // The finder's inner loop calls these for every cell it queues or takes off, so they
@@ -67,7 +71,8 @@ inline void PriorityQueue::siftUp(Entry* heap, uint32_t* places, uint32_t hole, 
 }
 
 // The hole at the top walks down to a leaf along the smaller children (the right
-// one on ties), then `entry` sifts up from there: the standard library's way.
+// one on ties), then `entry` sifts up from there: the standard library's way. The
+// children moved up keep their recorded places.
 inline void PriorityQueue::siftDownFromTop(Entry* heap, uint32_t* places, uint32_t length, Entry entry)
 {
     uint32_t hole = 0;
@@ -77,13 +82,11 @@ inline void PriorityQueue::siftDownFromTop(Entry* heap, uint32_t* places, uint32
         if (heap[child].f > heap[child - 1].f)
             --child;
         heap[hole] = heap[child];
-        places[heap[hole].node] = hole;
         hole = child;
     }
     if ((length & 1) == 0 && child == (length - 2) / 2) {
         child = 2 * (child + 1);
         heap[hole] = heap[child - 1];
-        places[heap[hole].node] = hole;
         hole = child - 1;
     }
     siftUp(heap, places, hole, entry);
@@ -111,5 +114,10 @@ inline void PriorityQueue::update(uint32_t node, float f)
 {
     if (node >= m_capacity || m_places[node] == kNotQueued)
         return;
-    siftUp(m_heap.get(), m_places.get(), m_places[node], Entry { f, node });
+    uint32_t place = m_places[node];
+    while (place >= m_size || m_heap[place].node != node) {
+        QV_ASSERT(place > 0, "PriorityQueue: a queued node not in the heap");
+        place = (place - 1) / 2;
+    }
+    siftUp(m_heap.get(), m_places.get(), place, Entry { f, node });
 }
