@@ -109,35 +109,54 @@ PathNode* PathFinder::findPath()
 
     const auto cellInc = uint32_t(m_params.cellIncFlags), cellExc = uint32_t(m_params.cellExcFlags);
     const auto goalInc = uint32_t(m_params.goalIncFlags), goalExc = uint32_t(m_params.goalExcFlags);
+    // The loop works on copies of the finder's fields: its stores into nodes would
+    // otherwise make the compiler read them again for every neighbour.
+    const CGPoint goal = m_goal;
+    const float maxCost = float(m_params.maxCost);
+    const bool hasCostBlock = m_hasCostBlock;
+    PathNode* const pool = m_pool.data();
+    uint32_t* const cellNodes = m_cells.data();
+    const uint32_t stamp = m_stamp;
     // The grid's words are read here directly, once per neighbour, with the bounds and
     // flag tests of LG2DFlagGridContainsPoint and LG2DFlagGridTestFlags.
     const int32_t width = m_grid->width, height = m_grid->height;
     const uint32_t* words = m_grid->flags;
     for (uint32_t popped; (popped = m_queue.pop()) != PriorityQueue::kNone;) {
-        PathNode* current = &m_pool[popped];
-        if (current->loc == m_goal)
+        PathNode* current = &pool[popped];
+        if (current->loc == goal)
             return current;
-        if (current->g >= float(m_params.maxCost))
+        const float currentG = current->g;
+        if (currentG >= maxCost)
             return nullptr;
         const int32_t x = int32_t(current->loc.x);
         const int32_t y = int32_t(current->loc.y);
+        const PathNode* parent = current->parent;
         for (const auto& offset : kNeighbourOffsets) {
             const int32_t nx = x + offset[0];
             const int32_t ny = y + offset[1];
             if (nx < 0 || ny < 0 || nx >= width || ny >= height)
                 continue;
-            const uint32_t word = words[size_t(nx) + size_t(ny) * size_t(width)];
+            const size_t index = size_t(nx) + size_t(ny) * size_t(width);
+            const uint32_t word = words[index];
             const CGPoint cell { float(nx), float(ny) };
-            const bool isGoal = cell == m_goal;
+            const bool isGoal = cell == goal;
             const uint32_t inc = isGoal ? goalInc : cellInc, exc = isGoal ? goalExc : cellExc;
             if ((word & inc) != inc || (word & exc) != 0)
                 continue;
-            if (current->parent && current->parent->loc == cell)
+            if (parent && parent->loc == cell)
                 continue;
-            const float g = current->g + stepCost(word);
-            const float f = g + squaredDistance(cell.x, cell.y, m_goal);
-            PathNode* node = getNodeInGrid(cell, size_t(nx) + size_t(ny) * size_t(width));
-            if (!node) {
+            const float g = currentG + (hasCostBlock ? stepCost(word) : 1.0f);
+            const float f = g + squaredDistance(cell.x, cell.y, goal);
+            // The cell's node, made from the pool when the cell has none in this search.
+            PathNode* node;
+            uint32_t& cellNode = cellNodes[index];
+            if (cellNode >> kPoolBits == stamp) {
+                node = &pool[cellNode & (kPoolSize - 1)];
+            } else if (m_poolCount < kPoolSize) {
+                cellNode = stamp << kPoolBits | m_poolCount;
+                node = &pool[m_poolCount++];
+                *node = PathNode { .loc = cell, .mapSlot = kNotInMap };
+            } else {
                 LLOG_DEBUG(LogGroup::LGameWorld, "PathFinder: gave up after %u cells", m_poolCount);
                 return nullptr;
             }
@@ -149,9 +168,9 @@ PathNode* PathFinder::findPath()
             node->g = g;
             node->f = f;
             if (node->open) {
-                m_queue.update(poolIndex(node), f);
+                m_queue.update(uint32_t(node - pool), f);
             } else {
-                m_queue.push(poolIndex(node), f);
+                m_queue.push(uint32_t(node - pool), f);
                 node->open = true;
             }
         }
