@@ -82,15 +82,19 @@ PathNode* PathFinder::getNodeOutsideGrid(CGPoint point, uint64_t key)
     PathNode* node = &m_pool[m_poolCount++];
     *node = PathNode { .loc = point, .mapSlot = slot };
     m_nodeMap[slot] = { key, node };
+    ++m_mapCount;
     return node;
 }
 
 void PathFinder::reset()
 {
     m_queue.clear();
-    for (uint32_t i = 0; i < m_poolCount; ++i)
-        if (m_pool[i].mapSlot != kNotInMap)
+    for (uint32_t i = 0; i < m_poolCount && m_mapCount > 0; ++i) {
+        if (m_pool[i].mapSlot != kNotInMap) {
             m_nodeMap[m_pool[i].mapSlot] = {};
+            --m_mapCount;
+        }
+    }
     m_poolCount = 0;
     m_grid = nullptr;
     m_params.costBlock = nullptr;

@@ -60,6 +60,7 @@ private:
     LGPathParams m_params;
     bool m_hasCostBlock = false;
     std::array<MapSlot, kMapSize> m_nodeMap {};
+    uint32_t m_mapCount = 0; // nodes kept in m_nodeMap (a start outside the grid)
     // The cells of the grid, one word each: the search that last gave the cell a node
     // (its stamp, above kPoolBits) and that node's place in the pool (below). A new
     // search needs no clearing, only a new stamp; the words are cleared when the
