@@ -176,6 +176,11 @@ PathNode* PathFinder::findPath()
             } else {
                 m_queue.push(uint32_t(node - pool), f);
                 node->open = true;
+                // The rows above and below are read when the node is taken off the list.
+                if (ny > 0)
+                    __builtin_prefetch(words + (index - size_t(width)));
+                if (ny + 1 < height)
+                    __builtin_prefetch(words + (index + size_t(width)));
             }
         }
         current->closed = true;
