@@ -42,8 +42,8 @@ private:
     };
     static constexpr uint32_t kNotQueued = UINT32_MAX;
 
-    // The sifts work on the two arrays through local pointers: stores through one may
-    // not reload the other.
+    // The sifts take the two arrays as plain pointers, so that a store into one does
+    // not make the compiler load the other's address again.
     static void siftUp(Entry* heap, uint32_t* places, uint32_t hole, Entry entry);
     static void siftDownFromTop(Entry* heap, uint32_t* places, uint32_t length, Entry entry);
 
