@@ -4,6 +4,7 @@
 // and decreases with many ties.
 
 #include "view/world/path/PriorityQueue.h"
+#include "view/world/path/PathNode.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +17,10 @@ TEST(World_PriorityQueue, OrdersTiesExactlyAsTheStandardHeap)
     std::mt19937 random(2024);
     std::vector<PathNode> nodes(600);
     for (int32_t round = 0; round < 20; ++round) {
-        PriorityQueue queue;
+        PriorityQueue queue(uint32_t(nodes.size()));
         std::vector<PathNode*> reference;
-        std::vector<PathNode*> fromQueue, fromReference;
+        std::vector<uint32_t> fromQueue, fromReference;
+        auto index = [&](const PathNode* node) { return uint32_t(node - nodes.data()); };
         size_t used = 0;
         for (int32_t step = 0; step < 1500; ++step) {
             const uint32_t action = random() % 10;
@@ -26,19 +28,19 @@ TEST(World_PriorityQueue, OrdersTiesExactlyAsTheStandardHeap)
                 PathNode* node = &nodes[used++];
                 *node = PathNode {};
                 node->f = float(random() % 8); // few values: many ties
-                queue.push(node);
+                queue.push(index(node), node->f);
                 reference.push_back(node);
                 std::push_heap(reference.begin(), reference.end(), PathNodeGreater {});
             } else if (action < 8 && !reference.empty()) {
                 fromQueue.push_back(queue.pop());
                 std::pop_heap(reference.begin(), reference.end(), PathNodeGreater {});
-                fromReference.push_back(reference.back());
+                fromReference.push_back(index(reference.back()));
                 reference.pop_back();
             } else if (!reference.empty()) {
                 // Lower a queued node's f and sift it up, as the finder does.
                 auto it = reference.begin() + std::ptrdiff_t(random() % reference.size());
                 (*it)->f = std::max(0.0f, (*it)->f - float(random() % 3));
-                queue.update(*it);
+                queue.update(index(*it), (*it)->f);
                 std::push_heap(reference.begin(), it + 1, PathNodeGreater {});
             }
             ASSERT_EQ(queue.size(), reference.size());
@@ -46,7 +48,7 @@ TEST(World_PriorityQueue, OrdersTiesExactlyAsTheStandardHeap)
         while (!reference.empty()) {
             fromQueue.push_back(queue.pop());
             std::pop_heap(reference.begin(), reference.end(), PathNodeGreater {});
-            fromReference.push_back(reference.back());
+            fromReference.push_back(index(reference.back()));
             reference.pop_back();
         }
         ASSERT_EQ(fromQueue, fromReference) << "round " << round;
@@ -56,16 +58,12 @@ TEST(World_PriorityQueue, OrdersTiesExactlyAsTheStandardHeap)
 
 TEST(World_PriorityQueue, UpdatingANodeNoLongerQueuedDoesNothing)
 {
-    PathNode a, b;
-    a.f = 1;
-    b.f = 2;
-    PriorityQueue queue;
-    queue.push(&a);
-    queue.push(&b);
-    EXPECT_EQ(queue.pop(), &a);
-    a.f = 0;
-    queue.update(&a);
+    PriorityQueue queue(2);
+    queue.push(0, 1);
+    queue.push(1, 2);
+    EXPECT_EQ(queue.pop(), 0u);
+    queue.update(0, 0);
     EXPECT_EQ(queue.size(), 1u);
-    EXPECT_EQ(queue.pop(), &b);
-    EXPECT_EQ(queue.pop(), nullptr);
+    EXPECT_EQ(queue.pop(), 1u);
+    EXPECT_EQ(queue.pop(), PriorityQueue::kNone);
 }

@@ -24,9 +24,6 @@ float squaredDistance(float x, float y, CGPoint goal)
     return (x - goal.x) * (x - goal.x) + (y - goal.y) * (y - goal.y);
 }
 
-// The map slot of a node kept by its grid cell.
-constexpr uint32_t kNotInMap = UINT32_MAX;
-
 constexpr int32_t kNeighbourOffsets[4][2] = { { 0, -1 }, { -1, 0 }, { 0, 1 }, { 1, 0 } };
 
 } // namespace
@@ -47,14 +44,11 @@ void PathFinder::prepare(CGPoint start, CGPoint goal, const LGPathParams& params
     m_hasCostBlock = bool(m_params.costBlock);
     m_grid = &grid;
     const size_t cells = size_t(grid.width) * size_t(grid.height);
-    if (m_cells.size() < cells) {
-        m_cells.assign(cells, CellEntry { 0, 0 });
+    if (m_cells.size() < cells || m_stamp == kLastStamp) {
+        m_cells.assign(std::max(cells, m_cells.size()), 0);
         m_stamp = 0;
     }
-    if (++m_stamp == 0) {
-        std::fill(m_cells.begin(), m_cells.end(), CellEntry { 0, 0 });
-        m_stamp = 1;
-    }
+    ++m_stamp;
 }
 
 float PathFinder::stepCost(uint32_t cellFlags) const
@@ -72,16 +66,7 @@ PathNode* PathFinder::getNode(CGPoint point)
     const int32_t x = int32_t(point.x), y = int32_t(point.y);
     if (x < 0 || y < 0 || x >= m_grid->width || y >= m_grid->height)
         return getNodeOutsideGrid(point, cellKey(point));
-    const size_t cell = size_t(x) + size_t(y) * size_t(m_grid->width);
-    CellEntry& entry = m_cells[cell];
-    if (entry.stamp == m_stamp)
-        return &m_pool[entry.node];
-    if (m_poolCount >= kPoolSize)
-        return nullptr;
-    entry = { m_stamp, m_poolCount };
-    PathNode* node = &m_pool[m_poolCount++];
-    *node = PathNode { .loc = point, .mapSlot = kNotInMap };
-    return node;
+    return getNodeInGrid(point, size_t(x) + size_t(y) * size_t(m_grid->width));
 }
 
 PathNode* PathFinder::getNodeOutsideGrid(CGPoint point, uint64_t key)
@@ -97,15 +82,19 @@ PathNode* PathFinder::getNodeOutsideGrid(CGPoint point, uint64_t key)
     PathNode* node = &m_pool[m_poolCount++];
     *node = PathNode { .loc = point, .mapSlot = slot };
     m_nodeMap[slot] = { key, node };
+    ++m_mapCount;
     return node;
 }
 
 void PathFinder::reset()
 {
     m_queue.clear();
-    for (uint32_t i = 0; i < m_poolCount; ++i)
-        if (m_pool[i].mapSlot != kNotInMap)
+    for (uint32_t i = 0; i < m_poolCount && m_mapCount > 0; ++i) {
+        if (m_pool[i].mapSlot != kNotInMap) {
             m_nodeMap[m_pool[i].mapSlot] = {};
+            --m_mapCount;
+        }
+    }
     m_poolCount = 0;
     m_grid = nullptr;
     m_params.costBlock = nullptr;
@@ -120,38 +109,58 @@ PathNode* PathFinder::findPath()
     startNode->parent = nullptr;
     startNode->g = 0;
     startNode->f = squaredDistance(m_start.x, m_start.y, m_goal);
-    m_queue.push(startNode);
+    m_queue.push(poolIndex(startNode), startNode->f);
 
     const auto cellInc = uint32_t(m_params.cellIncFlags), cellExc = uint32_t(m_params.cellExcFlags);
     const auto goalInc = uint32_t(m_params.goalIncFlags), goalExc = uint32_t(m_params.goalExcFlags);
+    // The loop works on copies of the finder's fields: its stores into nodes would
+    // otherwise make the compiler read them again for every neighbour.
+    const CGPoint goal = m_goal;
+    const float maxCost = float(m_params.maxCost);
+    const bool hasCostBlock = m_hasCostBlock;
+    PathNode* const pool = m_pool.data();
+    uint32_t* const cellNodes = m_cells.data();
+    const uint32_t stamp = m_stamp;
     // The grid's words are read here directly, once per neighbour, with the bounds and
     // flag tests of LG2DFlagGridContainsPoint and LG2DFlagGridTestFlags.
     const int32_t width = m_grid->width, height = m_grid->height;
     const uint32_t* words = m_grid->flags;
-    while (PathNode* current = m_queue.pop()) {
-        if (current->loc == m_goal)
+    for (uint32_t popped; (popped = m_queue.pop()) != PriorityQueue::kNone;) {
+        PathNode* current = &pool[popped];
+        if (current->loc == goal)
             return current;
-        if (current->g >= float(m_params.maxCost))
+        const float currentG = current->g;
+        if (currentG >= maxCost)
             return nullptr;
         const int32_t x = int32_t(current->loc.x);
         const int32_t y = int32_t(current->loc.y);
+        const PathNode* parent = current->parent;
         for (const auto& offset : kNeighbourOffsets) {
             const int32_t nx = x + offset[0];
             const int32_t ny = y + offset[1];
             if (nx < 0 || ny < 0 || nx >= width || ny >= height)
                 continue;
-            const uint32_t word = words[size_t(nx) + size_t(ny) * size_t(width)];
+            const size_t index = size_t(nx) + size_t(ny) * size_t(width);
+            const uint32_t word = words[index];
             const CGPoint cell { float(nx), float(ny) };
-            const bool isGoal = cell == m_goal;
+            const bool isGoal = cell == goal;
             const uint32_t inc = isGoal ? goalInc : cellInc, exc = isGoal ? goalExc : cellExc;
             if ((word & inc) != inc || (word & exc) != 0)
                 continue;
-            if (current->parent && current->parent->loc == cell)
+            if (parent && parent->loc == cell)
                 continue;
-            const float g = current->g + stepCost(word);
-            const float f = g + squaredDistance(cell.x, cell.y, m_goal);
-            PathNode* node = getNode(cell);
-            if (!node) {
+            const float g = currentG + (hasCostBlock ? stepCost(word) : 1.0f);
+            const float f = g + squaredDistance(cell.x, cell.y, goal);
+            // The cell's node, made from the pool when the cell has none in this search.
+            PathNode* node;
+            uint32_t& cellNode = cellNodes[index];
+            if (cellNode >> kPoolBits == stamp) {
+                node = &pool[cellNode & (kPoolSize - 1)];
+            } else if (m_poolCount < kPoolSize) {
+                cellNode = stamp << kPoolBits | m_poolCount;
+                node = &pool[m_poolCount++];
+                *node = PathNode { .loc = cell, .mapSlot = kNotInMap };
+            } else {
                 LLOG_DEBUG(LogGroup::LGameWorld, "PathFinder: gave up after %u cells", m_poolCount);
                 return nullptr;
             }
@@ -163,10 +172,15 @@ PathNode* PathFinder::findPath()
             node->g = g;
             node->f = f;
             if (node->open) {
-                m_queue.update(node);
+                m_queue.update(uint32_t(node - pool), f);
             } else {
-                m_queue.push(node);
+                m_queue.push(uint32_t(node - pool), f);
                 node->open = true;
+                // The rows above and below are read when the node is taken off the list.
+                if (ny > 0)
+                    __builtin_prefetch(words + (index - size_t(width)));
+                if (ny + 1 < height)
+                    __builtin_prefetch(words + (index + size_t(width)));
             }
         }
         current->closed = true;

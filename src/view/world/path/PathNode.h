@@ -13,7 +13,6 @@ struct PathNode {
     float f = 0; // g plus the estimate to the goal
     bool open = false; // has been queued (stays set once taken off)
     bool closed = false; // has been expanded
-    int32_t queueIndex = -1; // place in the queue's heap, -1 when not queued
     uint32_t mapSlot = 0; // where the finder's node map keeps it (UINT32_MAX: kept by its grid cell)
 };
 
