@@ -5,8 +5,8 @@
 // game does with the save file against the plain JSON work on the same tree:
 //   Save        QVSaveGame::archiveJSON (archive the models, write the JSON text)
 //   JSONWrite   toJSON of the archive tree alone
-//   Load        parse the text and rebuild the models (what deserializeFromDisk does
-//               after reading the file)
+//   Load        parse the text and rebuild the models (what QVSaveGame::fromJSON does
+//               after reading the file: the tree is a JSONDocument's)
 //   JSONParse   parseJSON of the text alone
 //   SaveToDisk  serializeToDisk: Save plus the atomic file replacement (fsync, rename)
 // Prints each, then Save / JSONWrite and Load / JSONParse for each size.
@@ -143,8 +143,8 @@ void Load(benchmark::State& state)
 {
     Fixture& f = fixture(state);
     for (auto _ : state) {
-        platform::Expected<Value> parsed = platform::parseJSON(f.text);
-        platform::Expected<Value> loaded = LPersistableObjectLoader::load(*parsed);
+        platform::Expected<platform::JSONDocument> parsed = platform::parseJSONDocument(f.text);
+        platform::Expected<Value> loaded = LPersistableObjectLoader::load(parsed->root());
         if (!loaded || !loaded->objectAs<QVSaveGame>())
             state.SkipWithError("the saved game does not load");
         benchmark::DoNotOptimize(loaded);
