@@ -5,11 +5,18 @@
 // game does with the save file against the plain JSON work on the same tree:
 //   Save        QVSaveGame::archiveJSON (archive the models, write the JSON text)
 //   JSONWrite   toJSON of the archive tree alone
-//   Load        parse the text and rebuild the models (what deserializeFromDisk does
-//               after reading the file)
+//   Load        parse the text and rebuild the models (what QVSaveGame::fromJSON does
+//               after reading the file: the tree is a JSONDocument's)
 //   JSONParse   parseJSON of the text alone
 //   SaveToDisk  serializeToDisk: Save plus the atomic file replacement (fsync, rename)
 // Prints each, then Save / JSONWrite and Load / JSONParse for each size.
+//
+// Load / JSONParse, release build, two cores (taskset -c 0,1), 11 runs each in turns with
+// the build before, load average 23-35 on 8 cores (all busy): noisy, min / median / max.
+//   before (the tree freed node by node)   500: wall 1.00 / 1.43 / 3.71, CPU 1.04 / 1.60 / 2.40
+//                                         4000: wall 1.15 / 1.55 / 2.29, CPU 1.11 / 1.59 / 1.81
+//   after (the tree a JSONDocument's)      500: wall 0.77 / 1.07 / 2.05, CPU 1.07 / 1.20 / 1.74
+//                                         4000: wall 0.36 / 1.46 / 2.23, CPU 0.68 / 1.41 / 1.84
 
 #include "base/core/LLocalFileManager.h"
 #include "base/core/LPersistableObjectLoader.h"
@@ -143,8 +150,8 @@ void Load(benchmark::State& state)
 {
     Fixture& f = fixture(state);
     for (auto _ : state) {
-        platform::Expected<Value> parsed = platform::parseJSON(f.text);
-        platform::Expected<Value> loaded = LPersistableObjectLoader::load(*parsed);
+        platform::Expected<platform::JSONDocument> parsed = platform::parseJSONDocument(f.text);
+        platform::Expected<Value> loaded = LPersistableObjectLoader::load(parsed->root());
         if (!loaded || !loaded->objectAs<QVSaveGame>())
             state.SkipWithError("the saved game does not load");
         benchmark::DoNotOptimize(loaded);

@@ -1,7 +1,9 @@
 // Fuzzes the JSON reader and writer with arbitrary bytes. Properties checked:
 // reading never crashes; whatever reads back is written as JSON that reads
-// back to an equal value (compact, pretty and sorted); and the writer turns
-// any text, however broken, into valid JSON.
+// back to an equal value (compact, pretty and sorted); a document reads the
+// same tree (or the same error), and a copy taken from it stays equal after
+// the document is gone; and the writer turns any text, however broken, into
+// valid JSON.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
@@ -44,6 +46,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         require(parsed.error().domain == "JSONErrorDomain");
         require(!parsed.error().localizedDescription().empty());
     }
+
+    Value copied;
+    {
+        auto document = platform::parseJSONDocument(bytes);
+        require(document.hasValue() == parsed.hasValue());
+        if (document) {
+            require(document->root() == *parsed);
+            copied = document->root();
+        } else {
+            require(document.error().code == parsed.error().code);
+        }
+    }
+    if (parsed)
+        require(copied == *parsed);
 
     // Raw bytes as a string value: always valid JSON, and the readings of
     // text never misbehave.

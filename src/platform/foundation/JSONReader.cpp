@@ -239,12 +239,14 @@ struct NumberWriter {
 
 class TreeReader {
 public:
-    TreeReader(const Indexer& indexer, Scratch& scratch)
+    TreeReader(const Indexer& indexer, Scratch& scratch, detail::DocumentArena& arena)
         : m_text(indexer.text.get())
         , m_next(indexer.stage1->structural_indexes.get())
         , m_end(m_next + indexer.stage1->n_structural_indexes)
         , m_stage1(*indexer.stage1)
         , m_scratch(scratch)
+        , m_arena(arena)
+        , m_ownedArena(arena.owned())
     {
     }
 
@@ -341,7 +343,7 @@ private:
             // to the arena's chunk.
             detail::StringStorage* storage = text.size() <= kArenaTextLimit
                 ? detail::StringStorage::makeInArena(m_arena, text)
-                : new detail::PlainStringStorage(std::string(text));
+                : makeHugeText(text);
             ValueAccess::fill(out, Value::Type::String, storage);
             return simdjson::SUCCESS;
         }
@@ -379,6 +381,18 @@ private:
         default:
             return simdjson::TAPE_ERROR;
         }
+    }
+
+    // A text too long for the arena's nodes. In a document's own arena it belongs to the
+    // document, which frees it.
+    [[gnu::noinline]] detail::StringStorage* makeHugeText(std::string_view text)
+    {
+        auto* storage = new detail::PlainStringStorage(std::string(text));
+        if (m_ownedArena) {
+            storage->home = Value::Storage::kDocument;
+            m_arena.notePartOf(Value::Type::String, storage);
+        }
+        return storage;
     }
 
     // simdjson refuses integers beyond 64 bits; they read as the nearest double, as if
@@ -451,12 +465,23 @@ private:
     }
 
     // `slot` is raw memory: made anew in place.
-    [[gnu::always_inline]] static void makeKey(DictionaryKey* slot, std::string_view key)
+    [[gnu::always_inline]] void makeKey(DictionaryKey* slot, std::string_view key)
     {
         if (key.size() <= DictionaryKey::kInlineCapacity) [[likely]]
             DictionaryKey::makeShortFromPadded(slot, key.data(), key.size());
         else
+            makeLongKey(slot, key);
+    }
+    // A document's long keys keep their characters in its arena, which frees them.
+    [[gnu::noinline]] void makeLongKey(DictionaryKey* slot, std::string_view key)
+    {
+        if (!m_ownedArena) {
             new (slot) DictionaryKey(key);
+            return;
+        }
+        auto* characters = static_cast<char*>(m_arena.allocate(key.size()));
+        std::memcpy(characters, key.data(), key.size());
+        DictionaryKey::makeBorrowedLong(slot, characters, key.size());
     }
 
     bool keyBefore(size_t begin, size_t end, std::string_view key)
@@ -624,7 +649,8 @@ private:
     const uint32_t* m_end;
     const simdjson::internal::dom_parser_implementation& m_stage1;
     Scratch& m_scratch;
-    detail::DocumentArena& m_arena = detail::DocumentArena::forThisThread();
+    detail::DocumentArena& m_arena;
+    const bool m_ownedArena;
     size_t m_depth = 0;
 };
 
@@ -640,7 +666,7 @@ Error jsonError(error_code code)
     return Error("JSONErrorDomain", JSONReadCorruptError, Value::dictionary({ { "NSLocalizedDescription", message } }));
 }
 
-Expected<Value> readDocument(std::string_view text)
+Expected<Value> readDocument(std::string_view text, detail::DocumentArena& arena)
 {
     std::unique_ptr<Indexer> indexer = IndexerPool::shared().take();
     struct GiveBack {
@@ -658,7 +684,7 @@ Expected<Value> readDocument(std::string_view text)
         return jsonError(error);
 
     Value root;
-    if (error_code error = TreeReader(*indexer, Scratch::forThisThread()).readRoot(root))
+    if (error_code error = TreeReader(*indexer, Scratch::forThisThread(), arena).readRoot(root))
         return jsonError(error);
     return root;
 }
@@ -675,7 +701,9 @@ bool isDamagedJSON(const Error& error)
     return error.domain == "JSONErrorDomain" && error.code == JSONReadCorruptError;
 }
 
-Expected<Value> parseJSON(std::string_view text)
+namespace {
+
+Expected<Value> readTree(std::string_view text, detail::DocumentArena& arena)
 {
     // A byte-order mark is allowed before the text (some editors write one).
     if (text.starts_with("\xEF\xBB\xBF"))
@@ -690,10 +718,54 @@ Expected<Value> parseJSON(std::string_view text)
     // stacks are emptied on the way out, and the caller learns that the text could not
     // be read, not that it is damaged.
     try {
-        return readDocument(text);
+        return readDocument(text, arena);
     } catch (const std::bad_alloc&) {
         return jsonError(simdjson::MEMALLOC);
     }
+}
+
+} // namespace
+
+Expected<Value> parseJSON(std::string_view text)
+{
+    return readTree(text, detail::DocumentArena::forThisThread());
+}
+
+JSONDocument::JSONDocument(std::unique_ptr<detail::DocumentArena> arena, Value root) noexcept
+    : m_arena(std::move(arena))
+    , m_root(std::move(root))
+{
+}
+
+JSONDocument::JSONDocument(JSONDocument&& other) noexcept = default;
+
+JSONDocument& JSONDocument::operator=(JSONDocument&& other) noexcept
+{
+    if (this != &other) {
+        m_root = Value(); // while its arena is still there
+        m_arena = std::move(other.m_arena);
+        m_root = std::move(other.m_root);
+    }
+    return *this;
+}
+
+JSONDocument::~JSONDocument()
+{
+    m_root = Value(); // before the arena goes
+}
+
+Expected<JSONDocument> parseJSONDocument(std::string_view text)
+{
+    std::unique_ptr<detail::DocumentArena> arena;
+    try {
+        arena = std::make_unique<detail::DocumentArena>(detail::DocumentArena::Owned {});
+    } catch (const std::bad_alloc&) {
+        return jsonError(simdjson::MEMALLOC);
+    }
+    Expected<Value> root = readTree(text, *arena);
+    if (!root)
+        return root.error();
+    return JSONDocument(std::move(arena), std::move(*root));
 }
 
 } // namespace platform

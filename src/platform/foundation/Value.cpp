@@ -63,7 +63,7 @@ bool usesStorage(Value::Type type) noexcept
 template <typename T> void destroy(Value::Storage* storage) noexcept
 {
     T* node = static_cast<T*>(storage);
-    if (!node->inArena) {
+    if (node->home == Value::Storage::kHeap) {
         delete node;
         return;
     }
@@ -73,6 +73,9 @@ template <typename T> void destroy(Value::Storage* storage) noexcept
 
 void destroyStorage(Value::Type type, Value::Storage* storage) noexcept
 {
+    // A document's nodes go with their document, all at once.
+    if (storage->home == Value::Storage::kDocument)
+        return;
     switch (type) {
     case Value::Type::String: {
         auto* node = static_cast<StringStorage*>(storage);
@@ -129,6 +132,14 @@ Value::Storage* cloneStorage(Value::Type type, const Value::Storage* storage)
     default:
         return nullptr;
     }
+}
+
+// A copy of a document's node that outlives the document: its contents, on the heap (the
+// copies of its items copy theirs in turn). Out of memory here ends the process, as any
+// allocation failure does where a Value is copied.
+Value::Storage* copyOfDocumentNode(Value::Type type, const Value::Storage* storage) noexcept
+{
+    return cloneStorage(type, storage);
 }
 
 // ---- Text readings -------------------------------------------------------
@@ -351,8 +362,12 @@ Value::Value(const Value& other) noexcept
     : m_type(other.m_type)
 {
     m_uint = other.m_uint;
-    if (usesStorage(m_type))
-        m_storage->refCount.fetch_add(1, std::memory_order_relaxed);
+    if (usesStorage(m_type)) {
+        if (m_storage->home == Storage::kDocument) [[unlikely]]
+            m_storage = copyOfDocumentNode(m_type, m_storage);
+        else
+            m_storage->refCount.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 Value& Value::operator=(const Value& other) noexcept
@@ -382,7 +397,8 @@ Value& Value::operator=(Value&& other) noexcept
 
 void Value::releaseStorage() noexcept
 {
-    if (usesStorage(m_type) && m_storage->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (usesStorage(m_type) && m_storage->home != Storage::kDocument
+        && m_storage->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
         destroyStorage(m_type, m_storage);
     m_type = Type::Null;
     m_uint = 0;
@@ -392,7 +408,10 @@ Value::Storage* Value::mutableStorage()
 {
     // The acquire pairs with the release of other owners dropping their count,
     // so their last reads happen before this write.
-    if (m_storage->refCount.load(std::memory_order_acquire) != 1) {
+    if (m_storage->home == Storage::kDocument) {
+        // A document's tree is read only: the write goes to a copy.
+        m_storage = cloneStorage(m_type, m_storage);
+    } else if (m_storage->refCount.load(std::memory_order_acquire) != 1) {
         Storage* copy = cloneStorage(m_type, m_storage);
         if (m_storage->refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             destroyStorage(m_type, m_storage);
@@ -756,12 +775,17 @@ constexpr int64_t kPrecharge = int64_t(1) << 40;
 
 struct alignas(16) Chunk {
     std::atomic<int64_t> live { kPrecharge };
+    DocumentArena* owner = nullptr; // the document's own arena; null in a shared one
 };
 
-Chunk* chunkOf(void* node) noexcept
+Chunk* chunkOf(const void* node) noexcept
 {
     return reinterpret_cast<Chunk*>(reinterpret_cast<uintptr_t>(node) & ~(kChunkSize - 1));
 }
+
+// In a document's own arena, a request bigger than this gets a block of its own (nodes
+// never do: they stay in chunks, where ownerOf finds their document).
+constexpr size_t kOwnBlockAbove = kChunkSize / 4;
 
 void dropReferences(Chunk* chunk, int64_t count) noexcept
 {
@@ -788,13 +812,72 @@ void DocumentArena::retire() noexcept
     m_next = m_end = nullptr;
 }
 
+void* DocumentArena::allocateSlowly(size_t size)
+{
+    if (m_owned && size > kOwnBlockAbove) {
+        m_bigBlocks.reserve(m_bigBlocks.size() + 1);
+        void* block = std::malloc(size);
+        if (!block)
+            throw std::bad_alloc();
+        m_bigBlocks.push_back(block);
+        return block;
+    }
+    openChunk();
+    void* node = m_next;
+    m_next += size;
+    ++m_allocated;
+    unpoison(node, size);
+    return node;
+}
+
+DocumentArena& DocumentArena::ownerOf(const void* node) noexcept
+{
+    return *chunkOf(node)->owner;
+}
+
+void DocumentArena::notePartOf(Value::Type type, Value::Storage* node) noexcept
+{
+    try {
+        std::lock_guard lock(m_partsMutex);
+        m_parts.emplace_back(type, node);
+    } catch (...) {
+        // Out of memory: the part stays until the process ends.
+    }
+}
+
+void DocumentArena::freeOwned() noexcept
+{
+    for (auto [type, node] : m_parts) {
+        if (type == Value::Type::Dictionary) {
+            static_cast<DictionaryStorage*>(node)->dropIndex();
+        } else if (auto* text = static_cast<StringStorage*>(node); text->isPlain()) {
+            delete static_cast<PlainStringStorage*>(text); // a huge text, kept on the heap
+        } else {
+            text->dropMadeString();
+        }
+    }
+    for (void* chunk : m_blocks) {
+        ASAN_UNPOISON_MEMORY_REGION(chunk, kChunkSize);
+        std::free(chunk);
+    }
+    for (void* block : m_bigBlocks)
+        std::free(block);
+}
+
 void DocumentArena::openChunk()
 {
-    retire();
+    if (m_owned)
+        m_blocks.reserve(m_blocks.size() + 1);
+    else
+        retire();
     void* memory = std::aligned_alloc(kChunkSize, kChunkSize);
     if (!memory)
         throw std::bad_alloc();
     m_chunk = new (memory) Chunk;
+    if (m_owned) {
+        static_cast<Chunk*>(m_chunk)->owner = this;
+        m_blocks.push_back(memory);
+    }
     m_next = static_cast<char*>(memory) + sizeof(Chunk);
     m_end = static_cast<char*>(memory) + kChunkSize;
     m_allocated = 0;
@@ -824,6 +907,7 @@ thread_local DocumentArena* t_elementArena = nullptr;
 constexpr size_t kArenaElementsLimit = 4096;
 constexpr uint64_t kHeapElements = 0x51564845;
 constexpr uint64_t kArenaElements = 0x51564145;
+constexpr uint64_t kDocumentElements = 0x51564445;
 
 } // namespace
 
@@ -841,9 +925,9 @@ ElementsFromArena::~ElementsFromArena()
 void* allocateElements(size_t bytes)
 {
     uint64_t* tag;
-    if (DocumentArena* arena = t_elementArena; arena && bytes <= kArenaElementsLimit) {
+    if (DocumentArena* arena = t_elementArena; arena && (bytes <= kArenaElementsLimit || arena->owned())) {
         tag = static_cast<uint64_t*>(arena->allocate(bytes + sizeof(uint64_t)));
-        *tag = kArenaElements;
+        *tag = arena->owned() ? kDocumentElements : kArenaElements;
     } else {
         tag = static_cast<uint64_t*>(::operator new(bytes + sizeof(uint64_t)));
         *tag = kHeapElements;
@@ -854,6 +938,8 @@ void* allocateElements(size_t bytes)
 void releaseElements(void* elements, size_t bytes) noexcept
 {
     uint64_t* tag = static_cast<uint64_t*>(elements) - 1;
+    if (*tag == kDocumentElements)
+        return; // freed with its document
     if (*tag == kArenaElements) {
         DocumentArena::release(tag, bytes + sizeof(uint64_t));
         return;
@@ -888,8 +974,11 @@ const std::string& StringStorage::makeString() const noexcept
 {
     auto* text = new std::string(characters(), length);
     const std::string* expected = nullptr;
-    if (made.compare_exchange_strong(expected, text, std::memory_order_acq_rel, std::memory_order_acquire))
+    if (made.compare_exchange_strong(expected, text, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        if (home == kDocument)
+            DocumentArena::ownerOf(this).notePartOf(Value::Type::String, const_cast<StringStorage*>(this));
         return *text;
+    }
     // Another thread made it first.
     delete text;
     return *expected;
@@ -1025,8 +1114,11 @@ const DictionaryStorage::Index* DictionaryStorage::indexForLookup() const noexce
     for (size_t i = 0; i < entries.size(); ++i)
         insertIntoIndex(*built, entries, hashKey(entries[i].key), uint32_t(i + 1));
     Index* expected = nullptr;
-    if (index.compare_exchange_strong(expected, built, std::memory_order_acq_rel, std::memory_order_acquire))
+    if (index.compare_exchange_strong(expected, built, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        if (home == kDocument)
+            DocumentArena::ownerOf(this).notePartOf(Value::Type::Dictionary, const_cast<DictionaryStorage*>(this));
         return built;
+    }
     delete built; // another reader published the same index first
     return expected;
 }
@@ -1186,8 +1278,13 @@ bool DictionaryStorage::insertIntoIndex(
 
 void DictionaryStorage::appendNew(std::string_view key, Value&& value)
 {
-    keyFilter |= keyFilterBit(keyFingerprint(key));
-    entries.push_back(Value::Entry { DictionaryKey(key), std::move(value) });
+    appendNewEntry(Value::Entry { DictionaryKey(key), std::move(value) });
+}
+
+void DictionaryStorage::appendNewEntry(Value::Entry&& entry)
+{
+    keyFilter |= keyFilterBit(keyFingerprint(entry.key));
+    entries.push_back(std::move(entry));
     Index* slots = index.load(std::memory_order_relaxed);
     if (!slots)
         return;
@@ -1288,8 +1385,14 @@ void DictionaryStorage::mergeRepeatedKeys()
     std::vector<Value::Entry> all = std::move(entries);
     entries.clear();
     dropIndex();
-    for (Value::Entry& entry : all)
-        setValue(entry.key, std::move(entry.value));
+    // The keys move (a key of a document's dictionary borrows its characters from the document).
+    for (Value::Entry& entry : all) {
+        ptrdiff_t found = indexOf(entry.key);
+        if (found >= 0)
+            entries[size_t(found)].value = std::move(entry.value);
+        else
+            appendNewEntry(std::move(entry));
+    }
 }
 
 } // namespace detail

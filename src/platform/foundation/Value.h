@@ -165,12 +165,27 @@ public:
         std::memcpy(key->m_bytes, &low, 8);
         std::memcpy(key->m_bytes + 8, &high, 8);
     }
+    // For readers that keep a long key's characters (`size` of them, below 4 GB) for as
+    // long as the key lives: the key points at them and never frees them. A copy of the
+    // key has characters of its own.
+    static void makeBorrowedLong(DictionaryKey* slot, const char* characters, size_t size) noexcept
+    {
+        auto* key = new (slot) DictionaryKey(Uninitialized {});
+        auto count = uint32_t(size);
+        std::memcpy(key->m_bytes, &characters, sizeof characters);
+        std::memcpy(key->m_bytes + 8, &count, sizeof count);
+        key->m_bytes[12] = 0;
+        key->m_bytes[13] = 0;
+        key->m_bytes[kBorrowedByte] = 1;
+        key->m_bytes[kMarkByte] = kLongMark;
+    }
 
 private:
     struct Uninitialized { };
     explicit DictionaryKey(Uninitialized) noexcept { }
 
     static constexpr size_t kMarkByte = 15;
+    static constexpr size_t kBorrowedByte = 14; // of a long key: its characters are not its own
     static constexpr char kLongMark = char(0xFF);
 
     bool isLong() const noexcept { return m_bytes[kMarkByte] == kLongMark; }
@@ -190,12 +205,13 @@ private:
     void makeLong(std::string_view text);
     void releaseLong() noexcept
     {
-        if (isLong())
+        if (isLong() && !m_bytes[kBorrowedByte])
             delete[] longCharacters();
     }
 
     // Short: the characters, then zeros, and the size in the last byte. Long: a pointer
-    // to the characters, their count (32 bits), and kLongMark in the last byte.
+    // to the characters, their count (32 bits), zeros, whether they are borrowed, and
+    // kLongMark in the last byte.
     alignas(8) char m_bytes[16];
 };
 static_assert(sizeof(DictionaryKey) == 16);
@@ -451,6 +467,33 @@ std::string describeForFormat(const Value& value);
 inline constexpr int64_t JSONReadCorruptError = 3840;
 inline constexpr int64_t JSONReadOutOfMemoryError = 3841;
 Expected<Value> parseJSON(std::string_view text);
+
+namespace detail {
+class DocumentArena;
+}
+
+// A JSON text read for one use (a save file loaded into models): the same tree as
+// parseJSON's, read the same way, which lives exactly as long as the document and is
+// freed all at once with it, without visiting its nodes. The tree is read only. A Value
+// copied out of it holds a copy of its contents, which outlives the document; a
+// reference into it (root(), an item, stringValue()) does not.
+class JSONDocument {
+public:
+    JSONDocument(JSONDocument&& other) noexcept;
+    JSONDocument& operator=(JSONDocument&& other) noexcept;
+    ~JSONDocument();
+
+    const Value& root() const noexcept { return m_root; }
+
+private:
+    friend Expected<JSONDocument> parseJSONDocument(std::string_view text);
+    JSONDocument(std::unique_ptr<detail::DocumentArena> arena, Value root) noexcept;
+
+    std::unique_ptr<detail::DocumentArena> m_arena; // outlives m_root
+    Value m_root;
+};
+// Reads as parseJSON does, with the same errors.
+Expected<JSONDocument> parseJSONDocument(std::string_view text);
 // Whether the error is parseJSON's finding that the text itself is damaged (what a
 // caller may set aside), not a failure of this run.
 bool isDamagedJSON(const Error& error);

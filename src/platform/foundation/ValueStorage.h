@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <string_view>
@@ -19,18 +20,32 @@
 namespace platform {
 
 struct Value::Storage {
+    // Where a node lives, and so how it goes.
+    enum Home : uint8_t {
+        kHeap, // its own allocation, deleted when the last Value lets go of it
+        kSharedArena, // a chunk of a reading thread's arena, given back when the last Value lets go
+        // A chunk of one JSONDocument, which frees the whole tree at once: such a node is never
+        // shared and never written to. A copy of it is a copy of its contents (on the heap), and
+        // a write goes to such a copy, so nothing outside the document ever points into it.
+        kDocument,
+    };
     std::atomic<uint32_t> refCount { 1 };
-    bool inArena = false; // made by makeInArena, freed through the arena
+    Home home = kHeap;
 };
 
 namespace detail {
 
 // Storage for the nodes of a document being read. A reader makes thousands of
 // small nodes at once, which then mostly live and die together, so they are
-// cut from 64 KB chunks of the reading thread instead of one malloc each. A
-// chunk counts its live nodes and goes back to the system when the last one is
-// freed, on whichever thread. Nodes made later (copies on write, set, append)
-// use the ordinary heap, so a long-lived edit never pins a chunk.
+// cut from 64 KB chunks instead of one malloc each.
+// - A reading thread's shared arena (forThisThread): a chunk counts its live nodes and
+//   goes back to the system when the last one is freed, on whichever thread. Nodes made
+//   later (copies on write, set, append) use the ordinary heap, so a long-lived edit
+//   never pins a chunk.
+// - A document's own arena (JSONDocument): every part of the tree is cut from it, big
+//   element buffers too, and it frees them all at once when the document goes, without
+//   visiting a node. What readers of the tree make later (a big dictionary's index, a
+//   text's std::string) is noted here and freed with it.
 class DocumentArena {
 public:
     // The calling thread's arena: fetch it once per document, then allocate.
@@ -40,7 +55,7 @@ public:
     {
         size = (size + 7) & ~size_t(7);
         if (size_t(m_end - m_next) < size) [[unlikely]]
-            openChunk();
+            return allocateSlowly(size);
         void* node = m_next;
         m_next += size;
         ++m_allocated;
@@ -51,23 +66,55 @@ public:
     }
     static void release(void* node, size_t size) noexcept;
 
+    // Where the nodes made here live.
+    bool owned() const noexcept
+    {
+        return m_owned;
+    }
+    Value::Storage::Home home() const noexcept
+    {
+        return m_owned ? Value::Storage::kDocument : Value::Storage::kSharedArena;
+    }
+    // The arena of a document that owns `node` (a node whose home is kDocument).
+    static DocumentArena& ownerOf(const void* node) noexcept;
+    // A document node gained a part of its own on the heap (its index, its std::string,
+    // or the node itself for a huge text): freed when the document goes.
+    void notePartOf(Value::Type type, Value::Storage* node) noexcept;
+
     DocumentArena() = default;
+    // A document's own arena.
+    struct Owned { };
+    explicit DocumentArena(Owned) noexcept
+        : m_owned(true)
+    {
+    }
     DocumentArena(const DocumentArena&) = delete;
     DocumentArena& operator=(const DocumentArena&) = delete;
     ~DocumentArena()
     {
-        retire();
+        if (m_owned)
+            freeOwned();
+        else
+            retire();
     }
 
 private:
+    void* allocateSlowly(size_t size);
     void openChunk();
     void retire() noexcept;
+    void freeOwned() noexcept;
     static void unpoison(void* node, size_t size) noexcept;
 
     void* m_chunk = nullptr;
     char* m_next = nullptr;
     char* m_end = nullptr;
     int64_t m_allocated = 0;
+    bool m_owned = false;
+    // Owned: every chunk, every big block, and the nodes with parts of their own.
+    std::vector<void*> m_blocks;
+    std::vector<void*> m_bigBlocks;
+    std::mutex m_partsMutex;
+    std::vector<std::pair<Value::Type, Value::Storage*>> m_parts;
 };
 
 // While one lives on a thread, the element buffers of arrays and dictionaries made on
@@ -88,7 +135,7 @@ template <typename T, typename... Args>
 [[gnu::always_inline]] inline T* makeInArena(DocumentArena& arena, Args&&... args)
 {
     T* node = new (arena.allocate(sizeof(T))) T(std::forward<Args>(args)...);
-    node->inArena = true;
+    node->home = arena.home();
     return node;
 }
 
@@ -105,7 +152,7 @@ struct StringStorage : Value::Storage {
     [[gnu::always_inline]] static StringStorage* makeInArena(DocumentArena& arena, std::string_view value)
     {
         auto* node = new (arena.allocate(sizeof(StringStorage) + value.size())) StringStorage(uint16_t(value.size()));
-        node->inArena = true;
+        node->home = arena.home();
         copyCharacters(node->characters(), value.data(), value.size());
         return node;
     }
@@ -132,6 +179,12 @@ struct StringStorage : Value::Storage {
     {
         if (!plain)
             delete made.load(std::memory_order_acquire);
+    }
+    // A document's node (never destroyed) lets go of the std::string made for it.
+    void dropMadeString() noexcept
+    {
+        if (!plain)
+            delete made.exchange(nullptr, std::memory_order_acq_rel);
     }
 
 protected:
@@ -250,6 +303,7 @@ struct DictionaryStorage : Value::Storage {
     ptrdiff_t indexOf(std::string_view key) const noexcept;
     // Appends without looking for the key (the caller knows it is new).
     void appendNew(std::string_view key, Value&& value);
+    void appendNewEntry(Value::Entry&& entry);
     // Replaces the value of an existing key or appends a new entry.
     void setValue(std::string_view key, Value&& value);
     bool removeKey(std::string_view key);
@@ -258,13 +312,13 @@ struct DictionaryStorage : Value::Storage {
     void finishBulkAppend();
     // The same for a reader that knows a key repeats: merges every repeat.
     void mergeRepeatedKeys();
+    void dropIndex() noexcept;
 
 private:
     // indexOf's search when the entry after the last hit (`tried`, or the count when
     // there was none) is not the key.
     [[gnu::noinline]] ptrdiff_t search(std::string_view key, size_t tried) const noexcept;
     const Index* indexForLookup() const noexcept;
-    void dropIndex() noexcept;
     static bool insertIntoIndex(
         Index& slots, const std::vector<Value::Entry>& entries, uint32_t hash, uint32_t position) noexcept;
     static void removeFromIndex(Index& slots, uint32_t hash, uint32_t position, size_t remaining) noexcept;

@@ -644,3 +644,83 @@ TEST(Foundation_JSON, PrettyAndSortedOutput)
     EXPECT_EQ(toJSON(v, JSONWriteOptions { .sortKeys = true }), "{\"a\":{\"y\":[],\"z\":1},\"b\":[1,{}]}");
     EXPECT_EQ(v.keys(), (std::vector<std::string> { "b", "a" })) << "sorting the output leaves the value alone";
 }
+
+// A document's tree is parseJSON's tree, freed at once with the document: what was copied
+// out of it (texts, long keys, big dictionaries and arrays, texts too long for the arena,
+// a dictionary's index and a text's std::string made while it lived) stays whole after it.
+TEST(Foundation_JSON, ADocumentReadsTheSameTreeAndWhatIsCopiedOutOutlivesIt)
+{
+    std::string bigDictionary = "{";
+    for (int i = 0; i < 100; ++i)
+        bigDictionary += "\"a key longer than the inline sixteen " + std::to_string(i) + "\":\"value "
+            + std::to_string(i) + "\",";
+    bigDictionary += "\"a key longer than the inline sixteen 7\":\"repeated\"}";
+    std::string bigArray = "[";
+    for (int i = 0; i < 2000; ++i)
+        bigArray += "{\"n\":" + std::to_string(i) + ",\"iso_grid_orientation\":[\"t\"]},";
+    bigArray.back() = ']';
+    const std::string cases[] = {
+        "null",
+        "\"plain\"",
+        "[]",
+        "{}",
+        "[1, [2, [3, {\"a\": [ ]}]], {}]",
+        "{\"z\":1,\"a\":{\"y\":null,\"b\":[true,false,-2.5,18446744073709551615]}}",
+        "\"\\u00e9\\u4e2d\\ud83d\\ude00 caf\xc3\xa9\"",
+        "{\"a\":1,\"b\":2,\"a\":3}",
+        "{\"tab\\tkey that is long enough\":{\"x\":\"esc\\\"aped\"}}",
+        "[\"" + std::string(5000, 'h') + "\",{\"" + std::string(300, 'k') + "\":\"" + std::string(70000, 'v') + "\"}]",
+        "\"" + std::string(70000, 'w') + "\"",
+        bigDictionary,
+        bigArray,
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 60));
+        Value expected = parseOrFail(text);
+        Value copied;
+        std::string madeText;
+        {
+            auto document = platform::parseJSONDocument(text);
+            ASSERT_TRUE(document.hasValue()) << document.error().description();
+            const Value& root = document->root();
+            EXPECT_TRUE(root == expected);
+            EXPECT_EQ(toJSON(root), toJSON(expected));
+            // Readers' lazily made parts: a big dictionary's index, a text's std::string.
+            if (root.isDictionary() && root.size() > 50)
+                EXPECT_EQ(root["a key longer than the inline sixteen 42"].stringValue(), "value 42");
+            if (root.isString())
+                madeText = root.stringValue();
+            copied = root;
+            // A write goes to a copy; the document's tree stays as it was.
+            Value edited = root;
+            if (edited.isDictionary())
+                edited.set("added", 1);
+            else if (edited.isArray())
+                edited.append(1);
+            if (edited.isDictionary() || edited.isArray())
+                EXPECT_FALSE(edited == root);
+            EXPECT_TRUE(root == expected);
+        }
+        EXPECT_TRUE(copied == expected);
+        EXPECT_EQ(toJSON(copied), toJSON(expected));
+        if (expected.isString())
+            EXPECT_EQ(madeText, expected.stringValue());
+    }
+    // Moved documents keep their tree; damaged texts give parseJSON's errors.
+    auto first = platform::parseJSONDocument("{\"k\":[\"a text of some length\"]}");
+    ASSERT_TRUE(first.hasValue());
+    platform::JSONDocument moved = std::move(*first);
+    EXPECT_EQ(moved.root()["k"][0].stringView(), "a text of some length");
+    moved = std::move(*platform::parseJSONDocument("[7]"));
+    EXPECT_EQ(moved.root()[0].intValue(), 7);
+    for (const char* damaged : { "", "[1,", "{\"a\":tru}", "{\"a key longer than sixteen\":[\"x\",}" }) {
+        auto document = platform::parseJSONDocument(damaged);
+        ASSERT_FALSE(document.hasValue()) << damaged;
+        EXPECT_TRUE(platform::isDamagedJSON(document.error())) << damaged;
+    }
+    platform::detail::limitJSONTextsForTesting(4);
+    auto starved = platform::parseJSONDocument("[1,2,3]");
+    platform::detail::limitJSONTextsForTesting(SIZE_MAX);
+    ASSERT_FALSE(starved.hasValue());
+    EXPECT_EQ(starved.error().code, platform::JSONReadOutOfMemoryError);
+}

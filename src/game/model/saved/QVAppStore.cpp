@@ -363,7 +363,9 @@ void QVAppStore::initUsingLoader(LPersistableObjectLoader& loader)
     m_verified.clear();
     m_credited.clear();
     m_creditedOrder.clear();
-    for (const platform::Value& item : loader.arrayForKey("crd").arrayItems()) {
+    // Held while walked: the range-for would outlive a temporary.
+    platform::Value credited = loader.arrayForKey("crd");
+    for (const platform::Value& item : credited.arrayItems()) {
         if (item.isString())
             rememberCredited(item.stringValue());
     }

@@ -301,10 +301,11 @@ std::string QVSaveGame::archiveJSON()
 
 platform::Expected<Ref<QVSaveGame>> QVSaveGame::fromJSON(std::string_view text)
 {
-    platform::Expected<platform::Value> parsed = platform::parseJSON(text);
+    // The tree goes at once when the models are made (what the models keep of it, they copy).
+    platform::Expected<platform::JSONDocument> parsed = platform::parseJSONDocument(text);
     if (!parsed)
         return parsed.error();
-    platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(parsed.value());
+    platform::Expected<platform::Value> loaded = LPersistableObjectLoader::load(parsed->root());
     if (!loaded)
         return loaded.error();
     if (Ref<QVSaveGame> saveGame = loaded.value().objectAs<QVSaveGame>()) {

@@ -135,6 +135,37 @@ TEST_F(Model_SaveGameFile, TheFileIsWrittenOnlyWhenDirtyAndIsByteIdenticalAfterA
     EXPECT_EQ(readFile(saveFilePath()), first) << "nothing changed, so not a byte changes";
 }
 
+// The file's tree goes all at once after a load: what the models keep of it (a dictionary
+// of completed tutorials with long keys, looked up by key, then written to; texts) are
+// their own copies, and the game saves what it loaded.
+TEST_F(Model_SaveGameFile, WhatTheModelsKeepOfALoadedFileOutlivesItsTreeAndSavesTheSame)
+{
+    Ref<QVSaveGame> game = newGameInUse();
+    for (int i = 0; i < 40; ++i) {
+        game->player()->startTutorialForKey("a tutorial longer than sixteen bytes " + std::to_string(i));
+        game->player()->completeCurrentTutorial();
+    }
+    game->player()->startTutorialForKey("the tutorial under way, with a long name");
+    ASSERT_TRUE(game->serializeToDisk(QVSaveGame::kSaveFileName));
+    const std::string first = readFile(saveFilePath());
+
+    Ref<QVSaveGame> loaded = QVSaveGame::deserializeFromDisk(QVSaveGame::kSaveFileName);
+    ASSERT_TRUE(loaded);
+    const platform::Value& completed = loaded->player()->completedTutorials();
+    ASSERT_EQ(completed.size(), 40u);
+    EXPECT_EQ(
+        completed["a tutorial longer than sixteen bytes 33"].stringValue(), "a tutorial longer than sixteen bytes 33");
+    EXPECT_EQ(loaded->player()->currentTutorialId(), "the tutorial under way, with a long name");
+    ASSERT_TRUE(loaded->serializeToDisk(QVSaveGame::kSaveFileName));
+    EXPECT_EQ(readFile(saveFilePath()), first);
+
+    loaded->player()->completeCurrentTutorial();
+    EXPECT_EQ(loaded->player()->completedTutorials().size(), 41u);
+    EXPECT_EQ(loaded->player()->completedTutorials()["the tutorial under way, with a long name"].stringView(),
+        "the tutorial under way, with a long name");
+    EXPECT_EQ(game->player()->completedTutorials().size(), 40u) << "the saved game is apart from the loaded one";
+}
+
 TEST_F(Model_SaveGameFile, AFailedWriteKeepsTheGameDirtyAndThePreviousFile)
 {
     Ref<QVSaveGame> game = newGameInUse();
