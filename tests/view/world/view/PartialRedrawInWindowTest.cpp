@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/director/EAGLViewHost.h"
+#include "view/engine/layers/CCLayer.h"
 #include "view/engine/layers/CCLayerColor.h"
 #include "view/engine/sprites/CCSprite.h"
 #include "view/world/nodes/LGBatchPool.h"
@@ -301,6 +302,57 @@ TEST_P(World_PartialRedrawInWindow, WalkingPetsOutsideThePoolsAreDrawnOnlyAround
     pets[1].holder->setVisible(true);
     pets[0].leg->removeFromParentAndCleanup(true);
     EXPECT_EQ(frameMatchesWhole("a pet comes back, the other loses its leg"), CCDirectorIOS::ShownFrame::Part);
+    platform::Application::reset();
+}
+
+// A pet's accessory node (an empty node a badge or a menu hangs under when it has one)
+// moves with its pet: with nothing under it, its first move draws nothing at all, and what
+// is hung under it later is drawn in part. A node that loses its child in the frame it
+// first moves is drawn where the child was.
+TEST_P(World_PartialRedrawInWindow, AnEmptyNodeMovedDrawsNothingFromItsFirstMove)
+{
+    if (!openWindow())
+        GTEST_SKIP() << "no such window here: " << skipped;
+    Ref<CCScene> scene = CCScene::node();
+    scene->addChild(CCLayerColor::layerWithColor(ccc4(40, 90, 40, 255)));
+    auto accessories = CCLayer::node();
+    scene->addChild(accessories);
+    std::vector<Ref<LGNode>> empty;
+    for (int i = 0; i < 3; ++i) {
+        auto node = LGNode::node();
+        node->setPosition(CGPointMake(float(60 + i * 120), 100));
+        accessories->addChild(node);
+        empty.push_back(node);
+    }
+    auto badge = solidTexture(12, 12, { 250, 180, 40, 255 });
+    auto holder = LGNode::node();
+    holder->setPosition(CGPointMake(300, 220));
+    auto held = CCSprite::spriteWithTexture(badge);
+    holder->addChild(held);
+    accessories->addChild(holder);
+    director->runWithScene(scene);
+
+    frameMatchesWhole("the first frame");
+    EXPECT_EQ(frameMatchesWhole("at rest"), CCDirectorIOS::ShownFrame::Kept);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (const Ref<LGNode>& node : empty)
+            node->setPosition(CGPointMake(node->position().x + 3, node->position().y + 2));
+        EXPECT_EQ(
+            frameMatchesWhole("empty nodes moved, frame " + std::to_string(frame)), CCDirectorIOS::ShownFrame::Kept);
+    }
+    // A badge hung under one, then moved with it.
+    auto hung = CCSprite::spriteWithTexture(badge);
+    empty[1]->addChild(hung);
+    EXPECT_EQ(frameMatchesWhole("a badge hung under a moving node"), CCDirectorIOS::ShownFrame::Part);
+    empty[1]->setPosition(CGPointMake(empty[1]->position().x + 5, empty[1]->position().y));
+    EXPECT_EQ(frameMatchesWhole("the badge moved with it"), CCDirectorIOS::ShownFrame::Part);
+    // Loses its child and moves, both before a frame: the badge is gone from the picture.
+    held->removeFromParentAndCleanup(true);
+    holder->setPosition(CGPointMake(320, 200));
+    frameMatchesWhole("a node lost its badge and moved");
+    empty[1]->removeAllChildrenWithCleanup(true);
+    empty[1]->setPosition(CGPointMake(20, 20));
+    EXPECT_EQ(frameMatchesWhole("the other lost its badge and moved"), CCDirectorIOS::ShownFrame::Part);
     platform::Application::reset();
 }
 
