@@ -27,8 +27,8 @@
 
 namespace {
 
-// The longest a window's frame goes without being drawn whole.
-constexpr double kWholeFrameInterval = 0.5;
+// The longest a window's frame goes without being drawn whole (as the view host's).
+constexpr double kWholeFrameInterval = 2.0;
 // The most parts a frame is drawn in (each draws the scene and the views once, cut to it).
 constexpr size_t kMostFrameParts = 6;
 

@@ -12,8 +12,11 @@ EAGLViewHost::EAGLViewHost(platform::Window& window, platform::GLSceneView& scen
 
 namespace {
 
-// The longest a picture stays on the screen without being drawn again.
-constexpr double kUnchangedRedrawInterval = 0.5;
+// The longest a picture stays on the screen without being drawn again. Every change the
+// views' summary and the scene's comparison see is drawn at once: this only bounds how long
+// a change they miss stays unshown (each such frame is drawn whole, most of the window's
+// work at rest when it came twice a second).
+constexpr double kUnchangedRedrawInterval = 2.0;
 
 } // namespace
 

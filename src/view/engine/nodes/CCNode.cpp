@@ -143,8 +143,20 @@ void CCNode::noteDrawingChanged()
         return;
     }
     if (!m_isBoxWatched) {
-        boxWatchedNodes().push_back({ this });
         m_isBoxWatched = true;
+        // A node that has nothing to draw (no drawing of its own by its kind, no children)
+        // had nothing in the picture shown either: a child it lost was taken away after the
+        // change was noted, so it still had it then. Its change is placed from the first one
+        // (an empty accessory node moved along with its walking pet).
+        if (!m_children || m_children->count() == 0) {
+            if (drawsNothingOfItsOwn()) {
+                boxWatchedNodes().push_back({ .node = this, .placed = true });
+                m_isBoxPlaced = m_boxChanged = true;
+                s_boxedChanges.fetch_add(1, std::memory_order_relaxed);
+                return;
+            }
+        }
+        boxWatchedNodes().push_back({ this });
     }
     s_drawingChanges.fetch_add(1, std::memory_order_relaxed);
 }
@@ -1020,6 +1032,11 @@ void CCFramebufferPlacement::addBox(CCFrameDamage& damage, float x0, float y0, f
 }
 
 // Changes placed by box
+
+bool CCNode::drawsNothingOfItsOwn() const
+{
+    return typeid(*this) == typeid(CCNode);
+}
 
 bool CCNode::ownDrawingBox(CGRect& box)
 {

@@ -196,7 +196,8 @@ public:
     // own drawing and its descendants') is worked out before drawing, and a change of it is
     // no longer counted as a change of the scene but drawn again where the node was and
     // where it is (a walking pet's parts, an animated sprite). Its first change draws the
-    // whole frame, as does one whose box cannot be worked out.
+    // whole frame (unless it has nothing to draw: no children, nothing of its own by its
+    // kind), as does one whose box cannot be worked out.
     //
     // The box, in the node's space, of what its own drawing covers (not its children's):
     // an empty box when it draws nothing of its own; false when the node cannot tell, or
@@ -204,6 +205,9 @@ public:
     // then draw the whole frame). Each class answers for itself only (a subclass that draws
     // otherwise is not covered by its base's answer).
     virtual bool ownDrawingBox(CGRect& box);
+    // Whether the node's kind never draws anything of its own, whatever its state (only
+    // its children draw). Each class answers for itself only, as for its box.
+    virtual bool drawsNothingOfItsOwn() const;
     // Whether the node draws itself and its children the plain way: its own box known, and
     // nothing moving them past its transform (an active grid, a moved camera) or drawing
     // them apart (a comparing node). `own`: its own box.

@@ -108,6 +108,8 @@ void LGBatchPool::initWithCapacity_sortMode(uint32_t capacity, int32_t mode)
 
 void LGBatchPool::setSortMode(int32_t mode)
 {
+    if (mode != m_sortMode)
+        noteDrawingChanged();
     m_sortMode = mode;
     switch (mode) {
     case 0:
@@ -357,6 +359,22 @@ LGShownPolygon poolShownPolygon(const LGPolygonSprite& sprite, uint32_t textureN
 
 bool LGBatchPool::collectFrameDamage(CCFrameDamage& damage)
 {
+    const uint64_t sceneChanges = CCNode::drawingChangeCount();
+    if (m_shownRound != 0 && m_shownRound + 1 == damage.round && !m_changedSinceCollected && !m_changedSincePrepared
+        && sceneChanges == m_collectedSceneChanges) {
+        // Nothing under the pool nor above it changed since the frame shown last: it draws
+        // what it drew, from the batches last prepared (the same polygons), and nothing of it
+        // needs drawing again.
+        m_prepared = true;
+        m_collectedFrameOpen = true;
+        m_collectedUndrawn = true;
+        m_drewCollected = true;
+        m_collectedKnown = m_shownPlacement.valid || m_shown.empty();
+        m_shownRound = damage.round;
+        return m_collectedKnown;
+    }
+    m_changedSinceCollected = false;
+    m_collectedSceneChanges = sceneChanges;
     std::vector<LGShownPolygon> now;
     now.reserve(m_shown.size() + 16);
     if (children() && children()->count() > 0)

@@ -124,7 +124,7 @@ public:
     // moved, changed, come, gone or drawn in another order among the others. False when
     // it cannot place them (not drawn in the frame before, or not under a 2D projection).
     bool comparesDescendantsDrawing() const override { return true; }
-    void descendantDrawingChanged() override { m_changedSincePrepared = true; }
+    void descendantDrawingChanged() override { m_changedSincePrepared = m_changedSinceCollected = true; }
     bool collectFrameDamage(CCFrameDamage& damage) override;
     bool finishCollectedFrame(bool drawn) override;
     void updateBatchesWithCleanup(bool cleanup);
@@ -149,7 +149,12 @@ public:
         m_alphaFunc = alphaFunc;
     }
     bool cullingEnabled() const { return m_cullingEnabled; }
-    void setCullingEnabled(bool enabled) { m_cullingEnabled = enabled; }
+    void setCullingEnabled(bool enabled)
+    {
+        if (enabled != m_cullingEnabled)
+            noteDrawingChanged();
+        m_cullingEnabled = enabled;
+    }
     const BatchWillDrawBlock& batchWillDrawBlock() const { return m_batchWillDrawBlock; }
     void setBatchWillDrawBlock(BatchWillDrawBlock block) { m_batchWillDrawBlock = std::move(block); }
 
@@ -179,6 +184,10 @@ private:
     bool m_drewCollected = true;
     bool m_drawingCollected = false; // the visit draws what was collected
     bool m_collectedKnown = false; // the last collection placed its changes
+    // Since the last collection that compared the polygons: a change under the pool, and
+    // the scene's change count then (a change above the pool, its own settings, a camera).
+    bool m_changedSinceCollected = true;
+    uint64_t m_collectedSceneChanges = 0;
     std::vector<LGShownPolygon>* m_recording = nullptr;
 
     std::unordered_map<uint32_t, std::unique_ptr<texture_atlas>> m_textureAtlasMap;

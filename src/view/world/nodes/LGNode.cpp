@@ -168,3 +168,8 @@ bool LGNode::ownDrawingBox(CGRect& box)
     box = CGRectZero;
     return typeid(*this) == typeid(LGNode);
 }
+
+bool LGNode::drawsNothingOfItsOwn() const
+{
+    return typeid(*this) == typeid(LGNode);
+}

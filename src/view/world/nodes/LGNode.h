@@ -55,6 +55,7 @@ public:
     CGAffineTransform nodeToParentTransform() override;
     // Nothing of its own.
     bool ownDrawingBox(CGRect& box) override;
+    bool drawsNothingOfItsOwn() const override;
     void updateWithTransform_block(const CGAffineTransform& parentTransform, const Block& block) override;
 
     // Setters: the engine's, then (inside a pool) the subtree is marked once per pass.

@@ -298,7 +298,11 @@ void LGObject::updateDrawingStateForVisibleRect(const CGRect& rect)
     if (!m_node)
         return;
     const bool onScreen = CGRectIntersectsRect(worldBounds(), rect);
+    const uint32_t culling = m_node->flags() & kLGCullingMask;
     ccNodeSetFlagMask(m_node.get(), kLGCullingMask, onScreen ? kLGCullingMask : kLGCullingEnabled, true);
+    // Culled or shown again: what the pool drawing it draws changed.
+    if ((m_node->flags() & kLGCullingMask) != culling)
+        m_node->noteDrawingChanged();
 }
 
 void LGObject::updateAnimationStateForVisibleRect(const CGRect& rect)

@@ -285,7 +285,7 @@ TEST_F(Engine_EAGLViewHostInWindow, AnUnchangedScreenOverTheWholeSceneIsNotDrawn
         change.make();
         runRefreshes(2);
         if (std::string(change.what) == "nothing but time")
-            runRefreshes(31); // past half a second since the last frame drawn
+            runRefreshes(121); // past two seconds since the last frame drawn
         EXPECT_TRUE(same(shownAt(uint32_t(change.at.x), uint32_t(change.at.y)), change.shows));
     }
 

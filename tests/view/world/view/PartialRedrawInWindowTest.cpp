@@ -20,6 +20,7 @@
 #include "platform/ui/Window.h"
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/director/EAGLViewHost.h"
+#include "view/engine/layers/CCLayer.h"
 #include "view/engine/layers/CCLayerColor.h"
 #include "view/engine/sprites/CCSprite.h"
 #include "view/world/nodes/LGBatchPool.h"
@@ -301,6 +302,127 @@ TEST_P(World_PartialRedrawInWindow, WalkingPetsOutsideThePoolsAreDrawnOnlyAround
     pets[1].holder->setVisible(true);
     pets[0].leg->removeFromParentAndCleanup(true);
     EXPECT_EQ(frameMatchesWhole("a pet comes back, the other loses its leg"), CCDirectorIOS::ShownFrame::Part);
+    platform::Application::reset();
+}
+
+// A pet's accessory node (an empty node a badge or a menu hangs under when it has one)
+// moves with its pet: with nothing under it, its first move draws nothing at all, and what
+// is hung under it later is drawn in part. A node that loses its child in the frame it
+// first moves is drawn where the child was.
+TEST_P(World_PartialRedrawInWindow, AnEmptyNodeMovedDrawsNothingFromItsFirstMove)
+{
+    if (!openWindow())
+        GTEST_SKIP() << "no such window here: " << skipped;
+    Ref<CCScene> scene = CCScene::node();
+    scene->addChild(CCLayerColor::layerWithColor(ccc4(40, 90, 40, 255)));
+    auto accessories = CCLayer::node();
+    scene->addChild(accessories);
+    std::vector<Ref<LGNode>> empty;
+    for (int i = 0; i < 3; ++i) {
+        auto node = LGNode::node();
+        node->setPosition(CGPointMake(float(60 + i * 120), 100));
+        accessories->addChild(node);
+        empty.push_back(node);
+    }
+    auto badge = solidTexture(12, 12, { 250, 180, 40, 255 });
+    auto holder = LGNode::node();
+    holder->setPosition(CGPointMake(300, 220));
+    auto held = CCSprite::spriteWithTexture(badge);
+    holder->addChild(held);
+    accessories->addChild(holder);
+    director->runWithScene(scene);
+
+    frameMatchesWhole("the first frame");
+    EXPECT_EQ(frameMatchesWhole("at rest"), CCDirectorIOS::ShownFrame::Kept);
+    for (int frame = 0; frame < 3; ++frame) {
+        for (const Ref<LGNode>& node : empty)
+            node->setPosition(CGPointMake(node->position().x + 3, node->position().y + 2));
+        EXPECT_EQ(
+            frameMatchesWhole("empty nodes moved, frame " + std::to_string(frame)), CCDirectorIOS::ShownFrame::Kept);
+    }
+    // A badge hung under one, then moved with it.
+    auto hung = CCSprite::spriteWithTexture(badge);
+    empty[1]->addChild(hung);
+    EXPECT_EQ(frameMatchesWhole("a badge hung under a moving node"), CCDirectorIOS::ShownFrame::Part);
+    empty[1]->setPosition(CGPointMake(empty[1]->position().x + 5, empty[1]->position().y));
+    EXPECT_EQ(frameMatchesWhole("the badge moved with it"), CCDirectorIOS::ShownFrame::Part);
+    // Loses its child and moves, both before a frame: the badge is gone from the picture.
+    held->removeFromParentAndCleanup(true);
+    holder->setPosition(CGPointMake(320, 200));
+    frameMatchesWhole("a node lost its badge and moved");
+    empty[1]->removeAllChildrenWithCleanup(true);
+    empty[1]->setPosition(CGPointMake(20, 20));
+    EXPECT_EQ(frameMatchesWhole("the other lost its badge and moved"), CCDirectorIOS::ShownFrame::Part);
+    platform::Application::reset();
+}
+
+// A pool in which nothing changed since the frame shown last (the town's buildings while
+// pets walk in another) draws what it drew without comparing its polygons again: what
+// changes in it later, after frames at rest, after a frame drawn unshown into the window,
+// or through a setting of the pool's own, is still drawn, the same picture as the whole frame.
+TEST_P(World_PartialRedrawInWindow, APoolThatDidNotChangeStillDrawsWhatChangesInItLater)
+{
+    if (!openWindow())
+        GTEST_SKIP() << "no such window here: " << skipped;
+    Ref<CCScene> scene = CCScene::node();
+    scene->addChild(CCLayerColor::layerWithColor(ccc4(40, 90, 40, 255)));
+    auto town = LGBatchPool::pool();
+    scene->addChild(town);
+    auto walkers = LGBatchPool::pool();
+    scene->addChild(walkers);
+    const Ref<CCTexture2D> walls[] = { solidTexture(24, 32, { 200, 40, 40, 255 }),
+        solidTexture(24, 32, { 40, 40, 200, 255 }), solidTexture(24, 32, { 120, 60, 160, 200 }) };
+    std::vector<Ref<LGSprite>> buildings;
+    for (int i = 0; i < 12; ++i) {
+        auto building = LGNode::node();
+        building->setPosition(CGPointMake(float(20 + (i % 6) * 70), float(60 + (i / 6) * 120)));
+        auto sprite = worldSprite(walls[size_t(i) % 3], CGPointZero, float(i % 4));
+        building->addChild(sprite);
+        town->addChild(building);
+        buildings.push_back(sprite);
+    }
+    auto pet = LGNode::node();
+    pet->setPosition(CGPointMake(30, 40));
+    pet->addChild(worldSprite(solidTexture(8, 12, { 250, 250, 250, 255 }), CGPointZero, 2.5f));
+    walkers->addChild(pet);
+    director->runWithScene(scene);
+
+    frameMatchesWhole("the first frame");
+    auto walk = [&] { pet->setPosition(CGPointMake(pet->position().x + 3, pet->position().y + 1)); };
+    for (int frame = 0; frame < 4; ++frame) {
+        walk();
+        const std::string what = "a pet walks, frame " + std::to_string(frame);
+        EXPECT_EQ(frameMatchesWhole(what), CCDirectorIOS::ShownFrame::Part) << what;
+        EXPECT_EQ(drawnParts.size(), 1u) << what << ": only around the pet";
+    }
+    EXPECT_EQ(frameMatchesWhole("at rest"), CCDirectorIOS::ShownFrame::Kept);
+    EXPECT_EQ(frameMatchesWhole("still at rest"), CCDirectorIOS::ShownFrame::Kept);
+    // A building changes colour after frames at rest.
+    buildings[3]->setColor(ccc3(90, 250, 90));
+    EXPECT_EQ(frameMatchesWhole("a building changed colour"), CCDirectorIOS::ShownFrame::Part);
+    // One moves, and the window is drawn into unshown before the next frame shown.
+    const CGPoint home = buildings[7]->position();
+    buildings[7]->setPosition(CGPointMake(10, 14));
+    EXPECT_TRUE(director->redrawIntoWindow());
+    walk();
+    // The window no longer holds the frame shown: drawn whole, then in part again.
+    frameMatchesWhole("a building moved, drawn unshown first");
+    walk();
+    EXPECT_EQ(frameMatchesWhole("the pet walks on"), CCDirectorIOS::ShownFrame::Part);
+    buildings[7]->setPosition(home);
+    EXPECT_EQ(frameMatchesWhole("the building went back"), CCDirectorIOS::ShownFrame::Part);
+    // Another goes behind its neighbours, then hides, while the pet walks.
+    walk();
+    buildings[8]->setVertexZ(-2);
+    EXPECT_EQ(frameMatchesWhole("a building went behind"), CCDirectorIOS::ShownFrame::Part);
+    walk();
+    buildings[8]->setVisible(false);
+    EXPECT_EQ(frameMatchesWhole("a building hid"), CCDirectorIOS::ShownFrame::Part);
+    // The pool's own sorting changes how it draws: the picture is the whole frame's.
+    town->setSortMode(2);
+    frameMatchesWhole("the pool sorts otherwise");
+    walk();
+    EXPECT_EQ(frameMatchesWhole("a pet walks past the pool sorted otherwise"), CCDirectorIOS::ShownFrame::Part);
     platform::Application::reset();
 }
 
