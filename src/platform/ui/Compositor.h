@@ -187,6 +187,19 @@ private:
     Clip damagedBox(const Clip& box) const;
     bool drawGroup(
         View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
+    // What drawing into an offscreen target (a group's, a masked clip's) puts aside of the
+    // framebuffer drawn into before, to take up again after.
+    struct OuterTarget {
+        uint32_t framebuffer = 0;
+        float clearColor[4] = {};
+        std::vector<ShapeClip> stencilClips;
+        int32_t stencilBits = 0, depthBits = 0;
+        bool depthClipActive = false;
+        int32_t originX = 0, originY = 0;
+    };
+    OuterTarget enterOffscreen(
+        const Offscreen& target, int32_t originX, int32_t originY, const Clip& box, bool clearDepthAndStencil);
+    void leaveOffscreen(OuterTarget& outer);
     // A turned or rounded clipping view and its subviews through a smooth mask of its
     // shape; false when it cannot be (it is then cut through the stencil).
     bool drawMaskedClip(
