@@ -110,6 +110,10 @@ namespace {
 constexpr uint32_t kAtlasPageSide = 1024;
 // The transparent ring around each slot.
 constexpr uint32_t kAtlasRing = 1;
+// The batch of large solid quads, drawn without a texture, in place of an atlas page.
+constexpr int32_t kUntexturedBatch = -2;
+// The pixels from which an upright solid quad is drawn untextured (a batch of its own).
+constexpr double kUntexturedSolidPixels = 16384;
 
 // The framebuffer calls when the driver has both kinds of target the compositor draws into.
 const GLFramebufferFunctions* compositorFramebufferCalls()
@@ -1132,16 +1136,25 @@ void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Back
         const float rgba[4] = { opacity, opacity, opacity, opacity };
         queueQuad(t, drawn, slot.page, uv, rgba, !oneToOne, oneToOne && backing->opaque && opacity >= 1);
     } else {
-        int32_t page = whitePage();
-        const AtlasPage& white = *m_pages[size_t(page)];
-        float u = 1.5f / float(white.width), v = 1.5f / float(white.height); // inside the white block
-        const float uv[4] = { u, v, u, v };
         float a = color[3] * opacity;
         const float rgba[4] = { color[0] * a, color[1] * a, color[2] * a, a };
         bool upright = (t.b == 0 && t.c == 0) || (t.a == 0 && t.d == 0);
-        if (upright || !queueSmoothSolidQuad(t, rect, page, rgba))
-            queueQuad(
-                t, rect, page, uv, rgba, m_batchFiltered, upright && a >= 1); // one colour: either filtering will do
+        // A large one (a shade, a panel's background) is drawn without a texture: the
+        // driver's sampling of the white block would cost more than the draw it saves.
+        double pixels
+            = std::abs(double(rect.size.width) * rect.size.height * (t.a * t.d - t.b * t.c)) * m_scale * m_scale;
+        if (upright && pixels >= kUntexturedSolidPixels) {
+            const float none[4] = {};
+            queueQuad(t, rect, kUntexturedBatch, none, rgba, m_batchFiltered, a >= 1);
+        } else {
+            int32_t page = whitePage();
+            const AtlasPage& white = *m_pages[size_t(page)];
+            float u = 1.5f / float(white.width), v = 1.5f / float(white.height); // inside the white block
+            const float uv[4] = { u, v, u, v };
+            if (upright || !queueSmoothSolidQuad(t, rect, page, rgba))
+                queueQuad(t, rect, page, uv, rgba, m_batchFiltered,
+                    upright && a >= 1); // one colour: either filtering will do
+        }
     }
     ++m_stats.quadsDrawn;
 }
@@ -1240,22 +1253,25 @@ void Compositor::flushBatch()
     if (m_batch.empty())
         return;
     glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    AtlasPage& page = *m_pages[size_t(m_batchPage)];
-    glBindTexture(GL_TEXTURE_2D, page.texture);
-    if (page.linear != m_batchFiltered) {
-        page.linear = m_batchFiltered;
-        GLint filter = m_batchFiltered ? GL_LINEAR : GL_NEAREST;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const bool textured = m_batchPage != kUntexturedBatch;
+    if (textured) {
+        glEnable(GL_TEXTURE_2D);
+        AtlasPage& page = *m_pages[size_t(m_batchPage)];
+        glBindTexture(GL_TEXTURE_2D, page.texture);
+        if (page.linear != m_batchFiltered) {
+            page.linear = m_batchFiltered;
+            GLint filter = m_batchFiltered ? GL_LINEAR : GL_NEAREST;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        }
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].u);
     }
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].x);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].u);
     glColorPointer(4, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].r);
     // Texels times white are the texels: the driver's shading is cheaper without the product.
-    if (m_batchWhite)
+    if (textured && m_batchWhite)
         glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // Opaque quads replace what lies under them: blending would read every pixel under
     // them only to give the same colour.
@@ -1267,8 +1283,10 @@ void Compositor::flushBatch()
         glEnable(GL_BLEND);
         ++m_stats.unblendedDraws;
     }
-    if (m_batchWhite)
+    if (textured && m_batchWhite)
         glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (!textured)
+        ++m_stats.untexturedDraws;
     m_batchWhite = true;
     m_batchOpaque = true;
     glDisableClientState(GL_COLOR_ARRAY);

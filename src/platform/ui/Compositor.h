@@ -114,6 +114,7 @@ public:
         uint32_t viewsCovered = 0; // drawn nothing of: wholly under an opaque view or GL scene drawn later
         uint32_t backgroundsCovered = 0; // backgrounds not drawn: under their view's own opaque backing
         uint32_t unblendedDraws = 0; // draws of opaque quads only, without blending
+        uint32_t untexturedDraws = 0; // draws of large solid quads only, without a texture
     };
     const FrameStatistics& lastFrame() const { return m_stats; }
     size_t backingCount() const { return m_backings.size(); }
