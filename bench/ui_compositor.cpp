@@ -184,6 +184,37 @@ void BM_CompositorTexturedViewsAtRest(benchmark::State& state)
 }
 BENCHMARK(BM_CompositorTexturedViewsAtRest)->Arg(64)->Arg(96)->Arg(200)->Unit(benchmark::kMillisecond);
 
+// The welcome's shade: a full-screen view at alpha 0.6 whose background and drawing are
+// one colour, so two full-screen passes over the scene (the dialog over it left out).
+class BenchShadeView : public View {
+public:
+    using View::View;
+    void drawRect(const Rect& rect) override
+    {
+        if (GraphicsContext* context = currentGraphicsContext()) {
+            context->setFillColor({ 0, 0, 0, 1 });
+            context->fillRect(rect);
+        }
+    }
+};
+
+void BM_CompositorFullScreenShade(benchmark::State& state)
+{
+    std::optional<BenchScreen> screen = openBenchScreen(state);
+    if (!screen)
+        return;
+    auto shade = makeRef<BenchShadeView>(Rect::make(0, 0, 480, 320));
+    shade->setBackgroundColor(Color { 0, 0, 0, 1 });
+    shade->setAlpha(0.6f);
+    screen->window->addSubview(*shade);
+    auto compositor = makeRef<Compositor>(960, 640, 2);
+    compositor->renderWindow(*screen->window);
+    compositor->renderWindow(*screen->window); // its alpha in its texels
+    compositeUnchanged(state, *compositor, *screen->window);
+    compositor->purge();
+}
+BENCHMARK(BM_CompositorFullScreenShade)->Unit(benchmark::kMillisecond);
+
 // A rounded frame clipping a drawn portrait that spills over its corners, the i-th of a
 // page of them ten to a row; returns the portrait.
 View& addFramedPortrait(Window& window, int i)
