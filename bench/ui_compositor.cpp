@@ -184,24 +184,59 @@ void BM_CompositorTexturedViewsAtRest(benchmark::State& state)
 }
 BENCHMARK(BM_CompositorTexturedViewsAtRest)->Arg(64)->Arg(96)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// A rounded frame clipping a drawn portrait that spills over its corners.
+// The welcome's shade: a full-screen view at alpha 0.6 whose background and drawing are
+// one colour, so two full-screen passes over the scene (the dialog over it left out).
+class BenchShadeView : public View {
+public:
+    using View::View;
+    void drawRect(const Rect& rect) override
+    {
+        if (GraphicsContext* context = currentGraphicsContext()) {
+            context->setFillColor({ 0, 0, 0, 1 });
+            context->fillRect(rect);
+        }
+    }
+};
+
+void BM_CompositorFullScreenShade(benchmark::State& state)
+{
+    std::optional<BenchScreen> screen = openBenchScreen(state);
+    if (!screen)
+        return;
+    auto shade = makeRef<BenchShadeView>(Rect::make(0, 0, 480, 320));
+    shade->setBackgroundColor(Color { 0, 0, 0, 1 });
+    shade->setAlpha(0.6f);
+    screen->window->addSubview(*shade);
+    auto compositor = makeRef<Compositor>(960, 640, 2);
+    compositor->renderWindow(*screen->window);
+    compositor->renderWindow(*screen->window); // its alpha in its texels
+    compositeUnchanged(state, *compositor, *screen->window);
+    compositor->purge();
+}
+BENCHMARK(BM_CompositorFullScreenShade)->Unit(benchmark::kMillisecond);
+
+// A rounded frame clipping a drawn portrait that spills over its corners, the i-th of a
+// page of them ten to a row; returns the portrait.
+View& addFramedPortrait(Window& window, int i)
+{
+    auto frame = View::viewWithFrame(Rect::make(float(i % 10) * 48 + 2, float(i / 10) * 52 + 4, 44, 44));
+    frame->setCornerRadius(10);
+    frame->setClipsToBounds(true);
+    frame->setBackgroundColor(Color { 0.9f, 0.85f, 0.7f, 1 });
+    auto portrait = makeRef<BenchBadgeView>(Rect::make(-4, -4, 52, 52));
+    frame->addSubview(*portrait);
+    window.addSubview(*frame);
+    return *portrait;
+}
+
 void BM_Compositor60RoundedClips(benchmark::State& state)
 {
     std::optional<BenchScreen> screen = openBenchScreen(state);
     if (!screen)
         return;
     Ref<Window> window = screen->window;
-    std::vector<Ref<View>> frames;
-    for (int i = 0; i < 60; ++i) {
-        auto frame = View::viewWithFrame(Rect::make(float(i % 10) * 48 + 2, float(i / 10) * 52 + 4, 44, 44));
-        frame->setCornerRadius(10);
-        frame->setClipsToBounds(true);
-        frame->setBackgroundColor(Color { 0.9f, 0.85f, 0.7f, 1 });
-        auto portrait = makeRef<BenchBadgeView>(Rect::make(-4, -4, 52, 52));
-        frame->addSubview(*portrait);
-        window->addSubview(*frame);
-        frames.push_back(frame);
-    }
+    for (int i = 0; i < 60; ++i)
+        addFramedPortrait(*window, i);
     auto compositor = makeRef<Compositor>(960, 640, 2);
     compositor->renderWindow(*window);
     compositeUnchanged(state, *compositor, *window);
@@ -209,23 +244,33 @@ void BM_Compositor60RoundedClips(benchmark::State& state)
 }
 BENCHMARK(BM_Compositor60RoundedClips)->Unit(benchmark::kMillisecond);
 
-// Slides a view back and forth along x for ever: its clip cannot hold it in one backing.
-void slideForever(View& view, float from, float to)
+// Slides a view back and forth for ever (`keyPath` "position.x" or "position.y"): its clip
+// cannot hold it in one backing.
+void slideForever(View& view, const char* keyPath, float from, float to, double duration)
 {
-    auto slide = BasicAnimation::animationWithKeyPath("position.x");
+    auto slide = BasicAnimation::animationWithKeyPath(keyPath);
     slide->setFromValue(from);
     slide->setToValue(to);
-    slide->setDuration(0.7);
+    slide->setDuration(duration);
     slide->setAutoreverses(true);
     slide->setRepeatCount(std::numeric_limits<float>::infinity());
     view.layer().addAnimation_forKey(*slide, "slide");
 }
 
-// Every frame composites clips whose contents move; a frame that redrew a backing fails.
-// The argument: 1 draws them through smooth masks (offscreen), 0 cuts them through the
-// stencil (pixel by pixel, as a driver without texture targets does).
-void compositeMovingClips(benchmark::State& state, Compositor& compositor, Window& window)
+// Every frame composites clips whose contents move, laid over the scene by `addViews`; a
+// frame that redrew a backing fails. The argument: 1 draws them through smooth masks
+// (offscreen), 0 cuts them through the stencil (pixel by pixel, as a driver without
+// texture targets does).
+template <typename AddViews> void compositeMovingClips(benchmark::State& state, AddViews addViews)
 {
+    std::optional<BenchScreen> screen = openBenchScreen(state);
+    if (!screen)
+        return;
+    Window& window = *screen->window;
+    addViews(window);
+    auto owned = makeRef<Compositor>(960, 640, 2);
+    Compositor& compositor = *owned;
+    compositor.renderWindow(window);
     compositor.setMasksShapedClips(state.range(0) != 0);
     compositor.renderWindow(window); // the masks made, the targets sized
     double compositing = 0, stencil = 0, masked = 0;
@@ -242,85 +287,54 @@ void compositeMovingClips(benchmark::State& state, Compositor& compositor, Windo
     state.counters["compositing_ms"] = compositing * 1000 / frames;
     state.counters["stencil_clips"] = stencil / frames;
     state.counters["masked_clips"] = masked / frames;
+    compositor.purge();
 }
 
 // Twenty portraits sliding in rounded frames (a pet book page while its portraits animate).
 void BM_Compositor20RoundedClipsMoving(benchmark::State& state)
 {
-    std::optional<BenchScreen> screen = openBenchScreen(state);
-    if (!screen)
-        return;
-    Ref<Window> window = screen->window;
-    for (int i = 0; i < 20; ++i) {
-        auto frame = View::viewWithFrame(Rect::make(float(i % 10) * 48 + 2, float(i / 10) * 52 + 4, 44, 44));
-        frame->setCornerRadius(10);
-        frame->setClipsToBounds(true);
-        frame->setBackgroundColor(Color { 0.9f, 0.85f, 0.7f, 1 });
-        auto portrait = makeRef<BenchBadgeView>(Rect::make(-4, -4, 52, 52));
-        frame->addSubview(*portrait);
-        window->addSubview(*frame);
-        slideForever(*portrait, 10, 34);
-    }
-    auto compositor = makeRef<Compositor>(960, 640, 2);
-    compositor->renderWindow(*window);
-    compositeMovingClips(state, *compositor, *window);
-    compositor->purge();
+    compositeMovingClips(state, [](Window& window) {
+        for (int i = 0; i < 20; ++i)
+            slideForever(addFramedPortrait(window, i), "position.x", 10, 34, 0.7);
+    });
 }
 BENCHMARK(BM_Compositor20RoundedClipsMoving)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Eight turned cards (rounded or square) clipping a sliding strip of badges.
 void BM_Compositor8TurnedClipsMoving(benchmark::State& state)
 {
-    std::optional<BenchScreen> screen = openBenchScreen(state);
-    if (!screen)
-        return;
-    Ref<Window> window = screen->window;
-    for (int i = 0; i < 8; ++i) {
-        auto card = View::viewWithFrame(Rect::make(float(i % 4) * 118 + 6, float(i / 4) * 150 + 20, 100, 120));
-        card->setTransform(AffineTransform::rotation(0.12f * float(i + 1)));
-        card->setCornerRadius(i % 2 ? 12.0f : 0.0f);
-        card->setClipsToBounds(true);
-        auto strip = View::viewWithFrame(Rect::make(-40, 0, 180, 120));
-        for (int b = 0; b < 6; ++b)
-            strip->addSubview(*makeRef<BenchBadgeView>(Rect::make(float(b) * 30, float(b % 3) * 40, 28, 38)));
-        card->addSubview(*strip);
-        window->addSubview(*card);
-        slideForever(*strip, 40, 80);
-    }
-    auto compositor = makeRef<Compositor>(960, 640, 2);
-    compositor->renderWindow(*window);
-    compositeMovingClips(state, *compositor, *window);
-    compositor->purge();
+    compositeMovingClips(state, [](Window& window) {
+        for (int i = 0; i < 8; ++i) {
+            auto card = View::viewWithFrame(Rect::make(float(i % 4) * 118 + 6, float(i / 4) * 150 + 20, 100, 120));
+            card->setTransform(AffineTransform::rotation(0.12f * float(i + 1)));
+            card->setCornerRadius(i % 2 ? 12.0f : 0.0f);
+            card->setClipsToBounds(true);
+            auto strip = View::viewWithFrame(Rect::make(-40, 0, 180, 120));
+            for (int b = 0; b < 6; ++b)
+                strip->addSubview(*makeRef<BenchBadgeView>(Rect::make(float(b) * 30, float(b % 3) * 40, 28, 38)));
+            card->addSubview(*strip);
+            window.addSubview(*card);
+            slideForever(*strip, "position.x", 40, 80, 0.7);
+        }
+    });
 }
 BENCHMARK(BM_Compositor8TurnedClipsMoving)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A rounded panel most of the screen large over a list of 40 badges scrolling under it.
 void BM_CompositorLargeRoundedPanelScrolling(benchmark::State& state)
 {
-    std::optional<BenchScreen> screen = openBenchScreen(state);
-    if (!screen)
-        return;
-    Ref<Window> window = screen->window;
-    auto panel = View::viewWithFrame(Rect::make(20, 20, 440, 280));
-    panel->setCornerRadius(14);
-    panel->setClipsToBounds(true);
-    panel->setBackgroundColor(Color { 0.95f, 0.93f, 0.85f, 1 });
-    auto list = View::viewWithFrame(Rect::make(0, 0, 440, 400));
-    for (int i = 0; i < 40; ++i)
-        list->addSubview(*makeRef<BenchBadgeView>(Rect::make(float(i % 8) * 55, float(i / 8) * 80, 52, 76)));
-    panel->addSubview(*list);
-    window->addSubview(*panel);
-    auto scroll = BasicAnimation::animationWithKeyPath("position.y");
-    scroll->setFromValue(200.0f);
-    scroll->setToValue(80.0f);
-    scroll->setDuration(1.3);
-    scroll->setAutoreverses(true);
-    scroll->setRepeatCount(std::numeric_limits<float>::infinity());
-    list->layer().addAnimation_forKey(*scroll, "scroll");
-    auto compositor = makeRef<Compositor>(960, 640, 2);
-    compositor->renderWindow(*window);
-    compositeMovingClips(state, *compositor, *window);
-    compositor->purge();
+    compositeMovingClips(state, [](Window& window) {
+        auto panel = View::viewWithFrame(Rect::make(20, 20, 440, 280));
+        panel->setCornerRadius(14);
+        panel->setClipsToBounds(true);
+        panel->setBackgroundColor(Color { 0.95f, 0.93f, 0.85f, 1 });
+        auto list = View::viewWithFrame(Rect::make(0, 0, 440, 400));
+        for (int i = 0; i < 40; ++i)
+            list->addSubview(*makeRef<BenchBadgeView>(Rect::make(float(i % 8) * 55, float(i / 8) * 80, 52, 76)));
+        panel->addSubview(*list);
+        window.addSubview(*panel);
+        slideForever(*list, "position.y", 200, 80, 1.3);
+    });
 }
 BENCHMARK(BM_CompositorLargeRoundedPanelScrolling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

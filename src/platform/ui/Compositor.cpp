@@ -110,6 +110,10 @@ namespace {
 constexpr uint32_t kAtlasPageSide = 1024;
 // The transparent ring around each slot.
 constexpr uint32_t kAtlasRing = 1;
+// The batch of large solid quads, drawn without a texture, in place of an atlas page.
+constexpr int32_t kUntexturedBatch = -2;
+// The pixels from which an upright solid quad is drawn untextured (a batch of its own).
+constexpr double kUntexturedSolidPixels = 16384;
 
 // The framebuffer calls when the driver has both kinds of target the compositor draws into.
 const GLFramebufferFunctions* compositorFramebufferCalls()
@@ -1132,16 +1136,25 @@ void Compositor::drawQuad(const AffineTransform& t, const Rect& rect, const Back
         const float rgba[4] = { opacity, opacity, opacity, opacity };
         queueQuad(t, drawn, slot.page, uv, rgba, !oneToOne, oneToOne && backing->opaque && opacity >= 1);
     } else {
-        int32_t page = whitePage();
-        const AtlasPage& white = *m_pages[size_t(page)];
-        float u = 1.5f / float(white.width), v = 1.5f / float(white.height); // inside the white block
-        const float uv[4] = { u, v, u, v };
         float a = color[3] * opacity;
         const float rgba[4] = { color[0] * a, color[1] * a, color[2] * a, a };
         bool upright = (t.b == 0 && t.c == 0) || (t.a == 0 && t.d == 0);
-        if (upright || !queueSmoothSolidQuad(t, rect, page, rgba))
-            queueQuad(
-                t, rect, page, uv, rgba, m_batchFiltered, upright && a >= 1); // one colour: either filtering will do
+        // A large one (a shade, a panel's background) is drawn without a texture: the
+        // driver's sampling of the white block would cost more than the draw it saves.
+        double pixels
+            = std::abs(double(rect.size.width) * rect.size.height * (t.a * t.d - t.b * t.c)) * m_scale * m_scale;
+        if (upright && pixels >= kUntexturedSolidPixels) {
+            const float none[4] = {};
+            queueQuad(t, rect, kUntexturedBatch, none, rgba, m_batchFiltered, a >= 1);
+        } else {
+            int32_t page = whitePage();
+            const AtlasPage& white = *m_pages[size_t(page)];
+            float u = 1.5f / float(white.width), v = 1.5f / float(white.height); // inside the white block
+            const float uv[4] = { u, v, u, v };
+            if (upright || !queueSmoothSolidQuad(t, rect, page, rgba))
+                queueQuad(t, rect, page, uv, rgba, m_batchFiltered,
+                    upright && a >= 1); // one colour: either filtering will do
+        }
     }
     ++m_stats.quadsDrawn;
 }
@@ -1240,22 +1253,25 @@ void Compositor::flushBatch()
     if (m_batch.empty())
         return;
     glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    AtlasPage& page = *m_pages[size_t(m_batchPage)];
-    glBindTexture(GL_TEXTURE_2D, page.texture);
-    if (page.linear != m_batchFiltered) {
-        page.linear = m_batchFiltered;
-        GLint filter = m_batchFiltered ? GL_LINEAR : GL_NEAREST;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    const bool textured = m_batchPage != kUntexturedBatch;
+    if (textured) {
+        glEnable(GL_TEXTURE_2D);
+        AtlasPage& page = *m_pages[size_t(m_batchPage)];
+        glBindTexture(GL_TEXTURE_2D, page.texture);
+        if (page.linear != m_batchFiltered) {
+            page.linear = m_batchFiltered;
+            GLint filter = m_batchFiltered ? GL_LINEAR : GL_NEAREST;
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        }
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].u);
     }
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     glVertexPointer(2, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].x);
-    glTexCoordPointer(2, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].u);
     glColorPointer(4, GL_FLOAT, sizeof(BatchVertex), &m_batch[0].r);
     // Texels times white are the texels: the driver's shading is cheaper without the product.
-    if (m_batchWhite)
+    if (textured && m_batchWhite)
         glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     // Opaque quads replace what lies under them: blending would read every pixel under
     // them only to give the same colour.
@@ -1267,8 +1283,10 @@ void Compositor::flushBatch()
         glEnable(GL_BLEND);
         ++m_stats.unblendedDraws;
     }
-    if (m_batchWhite)
+    if (textured && m_batchWhite)
         glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    if (!textured)
+        ++m_stats.untexturedDraws;
     m_batchWhite = true;
     m_batchOpaque = true;
     glDisableClientState(GL_COLOR_ARRAY);
@@ -1460,6 +1478,70 @@ Compositor::Offscreen* Compositor::offscreenAt(size_t depth)
     return target.create(width, height) ? &target : nullptr;
 }
 
+// Drawing moves into `target`, whose pixel (0, 0) is the frame's (originX, originY), cut to
+// `box` and cleared there to transparent (its depth and stencil too when asked). The target
+// has clips of its own; the outer framebuffer's come back with leaveOffscreen().
+Compositor::OuterTarget Compositor::enterOffscreen(
+    const Offscreen& target, int32_t originX, int32_t originY, const Clip& box, bool clearDepthAndStencil)
+{
+    OuterTarget outer;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+    outer.framebuffer = uint32_t(previous);
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, outer.clearColor);
+    outer.stencilClips = std::move(m_stencilClips);
+    m_stencilClips.clear();
+    outer.stencilBits = m_stencilBits;
+    outer.depthBits = m_depthBits;
+    outer.depthClipActive = m_depthClipActive;
+    outer.originX = m_originX;
+    outer.originY = m_originY;
+    m_stencilBits = target.stencilBits;
+    m_depthBits = target.depthBits;
+    m_depthClipActive = false;
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_DEPTH_TEST);
+
+    compositorFramebufferCalls()->bindFramebuffer(GL_FRAMEBUFFER_OES, target.framebuffer);
+    m_originX = originX;
+    m_originY = originY;
+    applyViewport();
+    glEnable(GL_SCISSOR_TEST);
+    setScissorBox(box);
+    glClearColor(0, 0, 0, 0);
+    if (clearDepthAndStencil) {
+        glDepthMask(GL_TRUE);
+        glStencilMask(0xFF);
+        glClearDepthf(1);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    } else {
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    return outer;
+}
+
+void Compositor::leaveOffscreen(OuterTarget& outer)
+{
+    compositorFramebufferCalls()->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(outer.framebuffer));
+    glClearColor(outer.clearColor[0], outer.clearColor[1], outer.clearColor[2], outer.clearColor[3]);
+    m_originX = outer.originX;
+    m_originY = outer.originY;
+    applyViewport();
+    m_stencilClips = std::move(outer.stencilClips);
+    m_stencilBits = outer.stencilBits;
+    m_depthBits = outer.depthBits;
+    m_depthClipActive = outer.depthClipActive;
+    restoreStencilTest();
+    if (m_depthClipActive) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_EQUAL);
+        glDepthMask(GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+}
+
 bool Compositor::drawGroup(
     View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip)
 {
@@ -1491,60 +1573,16 @@ bool Compositor::drawGroup(
     Offscreen* target = offscreenAt(m_groupDepth);
     if (!target)
         return false;
-    const GLFramebufferFunctions* gl = compositorFramebufferCalls();
     m_scissorKnown = false;
 
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
-    GLfloat clearColor[4] = {};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
-    // The offscreen framebuffer has clips of its own; the frame's come back after.
-    std::vector<ShapeClip> outerClips = std::move(m_stencilClips);
-    m_stencilClips.clear();
-    int32_t outerStencilBits = m_stencilBits, outerDepthBits = m_depthBits;
-    bool outerDepthClip = m_depthClipActive;
-    int32_t outerOriginX = m_originX, outerOriginY = m_originY;
-    m_stencilBits = target->stencilBits;
-    m_depthBits = target->depthBits;
-    m_depthClipActive = false;
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_DEPTH_TEST);
-
-    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, target->framebuffer);
     // The group's target is the frame's size: drawn at the frame's own pixels.
-    m_originX = m_originY = 0;
-    applyViewport();
-    glEnable(GL_SCISSOR_TEST);
-    setScissorBox(region);
-    glClearColor(0, 0, 0, 0);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    glClearDepthf(1);
-    glClearStencil(0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    OuterTarget saved = enterOffscreen(*target, 0, 0, region, true);
     ++m_groupDepth;
     drawViewBody(view, shown, toScreen, 1, &region);
     flushBatch();
     m_scissorKnown = false;
     --m_groupDepth;
-    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
-    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-    m_originX = outerOriginX;
-    m_originY = outerOriginY;
-    applyViewport();
-
-    m_stencilClips = std::move(outerClips);
-    m_stencilBits = outerStencilBits;
-    m_depthBits = outerDepthBits;
-    m_depthClipActive = outerDepthClip;
-    restoreStencilTest();
-    if (m_depthClipActive) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_EQUAL);
-        glDepthMask(GL_FALSE);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
+    leaveOffscreen(saved);
 
     // Laid back over its region, pixel for pixel, at the group's alpha.
     setScissorBox(region);
@@ -1716,54 +1754,15 @@ bool Compositor::drawMaskedClip(
         return false;
     m_scissorKnown = false;
 
-    GLint previous = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
-    GLfloat clearColor[4] = {};
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColor);
-    // The target has its own stencil and depth; the outer ones come back after.
-    std::vector<ShapeClip> outerClips = std::move(m_stencilClips);
-    m_stencilClips.clear();
-    int32_t outerStencilBits = m_stencilBits, outerDepthBits = m_depthBits;
-    bool outerDepthClip = m_depthClipActive;
-    int32_t outerOriginX = m_originX, outerOriginY = m_originY;
-    m_stencilBits = target->stencilBits;
-    m_depthBits = target->depthBits;
-    m_depthClipActive = false;
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_DEPTH_TEST);
-
-    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, target->framebuffer);
-    m_originX = box.x;
-    m_originY = box.y;
-    applyViewport();
-    glEnable(GL_SCISSOR_TEST);
-    setScissorBox(box);
-    // Only the colour: a stencil clip within clears its stencil, a GL scene its depth.
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    // Only the colour is cleared: a stencil clip within clears its stencil, a GL scene its depth.
+    OuterTarget saved = enterOffscreen(*target, box.x, box.y, box, false);
     ++m_clipDepth;
     applyClip(&box);
     drawViewContent(view, shown, toScreen, opacity, &box);
     drawSubviews(view, toScreen, opacity, &box);
     flushBatch();
     --m_clipDepth;
-    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
-    glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
-    m_originX = outerOriginX;
-    m_originY = outerOriginY;
-    applyViewport();
-    m_stencilClips = std::move(outerClips);
-    m_stencilBits = outerStencilBits;
-    m_depthBits = outerDepthBits;
-    m_depthClipActive = outerDepthClip;
-    restoreStencilTest();
-    if (m_depthClipActive) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_EQUAL);
-        glDepthMask(GL_FALSE);
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
+    leaveOffscreen(saved);
 
     // Laid back: the quad of the mask where the view is, its pixels read one for one from
     // the target (unit 0) and multiplied, every channel, by the mask's coverage (unit 1).

@@ -114,6 +114,7 @@ public:
         uint32_t viewsCovered = 0; // drawn nothing of: wholly under an opaque view or GL scene drawn later
         uint32_t backgroundsCovered = 0; // backgrounds not drawn: under their view's own opaque backing
         uint32_t unblendedDraws = 0; // draws of opaque quads only, without blending
+        uint32_t untexturedDraws = 0; // draws of large solid quads only, without a texture
     };
     const FrameStatistics& lastFrame() const { return m_stats; }
     size_t backingCount() const { return m_backings.size(); }
@@ -187,6 +188,19 @@ private:
     Clip damagedBox(const Clip& box) const;
     bool drawGroup(
         View& view, const LayerState& shown, const AffineTransform& toScreen, float opacity, const Clip* clip);
+    // What drawing into an offscreen target (a group's, a masked clip's) puts aside of the
+    // framebuffer drawn into before, to take up again after.
+    struct OuterTarget {
+        uint32_t framebuffer = 0;
+        float clearColor[4] = {};
+        std::vector<ShapeClip> stencilClips;
+        int32_t stencilBits = 0, depthBits = 0;
+        bool depthClipActive = false;
+        int32_t originX = 0, originY = 0;
+    };
+    OuterTarget enterOffscreen(
+        const Offscreen& target, int32_t originX, int32_t originY, const Clip& box, bool clearDepthAndStencil);
+    void leaveOffscreen(OuterTarget& outer);
     // A turned or rounded clipping view and its subviews through a smooth mask of its
     // shape; false when it cannot be (it is then cut through the stencil).
     bool drawMaskedClip(

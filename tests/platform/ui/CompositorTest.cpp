@@ -1311,3 +1311,89 @@ INSTANTIATE_TEST_SUITE_P(Compositor, CompositorOpaqueBoardTable,
     });
 
 } // namespace
+
+namespace {
+
+// Every pixel another colour: red along x, green along y, blue across.
+class RampScene : public GLScene {
+public:
+    void drawSceneInViewport(GLSceneView&, int32_t x, int32_t y, int32_t width, int32_t height) override
+    {
+        glViewport(x, y, width, height);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrthof(0, 1, 1, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        const GLfloat corners[] = { 0, 0, 1, 0, 0, 1, 1, 1 };
+        const GLfloat colors[] = { 0, 0, 1, 1, 1, 0, 0.5f, 1, 0, 1, 0.5f, 1, 1, 1, 0, 1 };
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, corners);
+        glColorPointer(4, GL_FLOAT, 0, colors);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableClientState(GL_COLOR_ARRAY);
+    }
+};
+
+// A 256 x 256 frame: large enough for solid quads drawn without a texture.
+class CompositorLargeSolidTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::HeadlessGL::open(256, 256); }
+    static void TearDownTestSuite() { testsupport::HeadlessGL::close(); }
+    void TearDown() override { Application::reset(); }
+
+    // The ramp with a see-through shade over it, laid as one view or as tiles of `tile`
+    // points, drawn at the given alpha.
+    GLImage shadeOverRamp(float tile, float alpha, Compositor::FrameStatistics& stats)
+    {
+        auto compositor = makeRef<Compositor>(256, 256, 1);
+        auto window = Window::windowWithFrame(Rect::make(0, 0, 256, 256));
+        auto sceneView = makeRef<GLSceneView>(Rect::make(0, 0, 256, 256));
+        auto scene = makeRef<RampScene>();
+        sceneView->setScene(scene.get());
+        window->addSubview(*sceneView);
+        for (float y = 0; y < 256; y += tile) {
+            for (float x = 0; x < 256; x += tile) {
+                auto shade = View::viewWithFrame(Rect::make(x, y, tile, tile));
+                shade->setBackgroundColor(Color { 0.2f, 0.1f, 0.6f, 0.7f });
+                shade->setAlpha(alpha);
+                window->addSubview(*shade);
+            }
+        }
+        compositor->renderWindow(*window);
+        stats = compositor->lastFrame();
+        auto frame = testsupport::HeadlessGL::context().readPixels();
+        compositor->purge();
+        EXPECT_TRUE(frame);
+        return frame ? *frame : GLImage {};
+    }
+};
+
+// A full-screen shade is drawn without the atlas's white texel, and blends to the very
+// pixels the same colour sampled from it gives (small tiles of it are drawn that way).
+TEST_F(CompositorLargeSolidTest, ALargeSolidQuadBlendsAsTheTexturedOnesDo)
+{
+    for (float alpha : { 1.0f, 0.6f }) {
+        Compositor::FrameStatistics large, tiled;
+        GLImage whole = shadeOverRamp(256, alpha, large);
+        GLImage tiles = shadeOverRamp(32, alpha, tiled);
+        EXPECT_EQ(large.untexturedDraws, 1u);
+        EXPECT_EQ(tiled.untexturedDraws, 0u);
+        ASSERT_EQ(whole.width, tiles.width);
+        int differing = 0;
+        for (uint32_t y = 0; y < whole.height; ++y) {
+            for (uint32_t x = 0; x < whole.width; ++x) {
+                GLPixel a = whole.pixelAt(x, y), b = tiles.pixelAt(x, y);
+                differing += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "alpha " << alpha;
+        GLPixel corner = whole.pixelAt(0, 0), far = whole.pixelAt(255, 255);
+        EXPECT_NE(corner.r, far.r); // the ramp shows through
+    }
+}
+
+} // namespace
