@@ -81,7 +81,6 @@ struct Compositor::AtlasPage {
     uint32_t width = 0, height = 0;
     bool linear = true; // its filtering now
     bool dedicated = false; // one backing too large for a shared page
-    bool retiring = false; // its slots are moving to other pages: none placed in it
     std::vector<Shelf> shelves;
     uint32_t nextY = 0;
     uint32_t liveSlots = 0;
@@ -662,12 +661,6 @@ void compositorClearSubtreeDisplay(View& view)
 
 void Compositor::prepareView(View& view)
 {
-    Layer* layer = view.existingLayer();
-    // A view that does not show (hidden, or transparent with no animation bringing it in)
-    // shows none of its subviews either: their backings go with their slots, and they
-    // draw again when it shows.
-    if (view.isHidden() || (view.alpha() <= 0 && !(layer && layer->presentationState().opacity > 0)))
-        return;
     auto& slot = m_backings[&view];
     if (slot && slot->view.expired()) {
         // A view that went away left its backing at an address a new view now has.
@@ -693,8 +686,11 @@ void Compositor::prepareView(View& view)
         backing.scale = m_backingScale;
         view.setNeedsDisplay();
     }
+    Layer* layer = view.existingLayer();
+    // Drawn while it shows, which an animation may make it do with a model alpha of 0.
+    bool visible = !view.isHidden() && (view.alpha() > 0 || (layer && layer->presentationState().opacity > 0));
     uint64_t signature = 0;
-    bool flatten = compositorFlattenable(view, signature);
+    bool flatten = visible && compositorFlattenable(view, signature);
     if (backing.flattened && !flatten) {
         // Its subviews draw themselves again, into backings of their own.
         compositorMarkSubtree(view);
@@ -705,7 +701,7 @@ void Compositor::prepareView(View& view)
         view.setNeedsDisplay();
     backing.flattened = flatten;
     backing.subtreeSignature = signature;
-    if (view.needsDisplay() || !backing.drawnHere) {
+    if (visible && (view.needsDisplay() || !backing.drawnHere)) {
         prepareBacking(view, backing);
         backing.drawnHere = true;
     }
@@ -919,7 +915,7 @@ bool Compositor::placeInAtlas(Backing& backing, uint32_t width, uint32_t height)
         page = newAtlasPage(compositorTextureSide(w, npot), compositorTextureSide(h, npot), true);
     } else {
         for (size_t i = 0; i < m_pages.size() && page < 0; ++i) {
-            if (!m_pages[i]->texture || m_pages[i]->dedicated || m_pages[i]->retiring)
+            if (!m_pages[i]->texture || m_pages[i]->dedicated)
                 continue;
             if (auto placed = m_pages[i]->place(w, h)) {
                 page = int32_t(i);
@@ -980,83 +976,64 @@ bool Compositor::atlasMostlyEmpty() const
     return pages > 0 && live * 2 < pages;
 }
 
-// The backings of the shared pages placed again in fresh pages, one old page after the
-// other: each one's texels (ring and baked alpha included) copied from texture to texture
-// through a framebuffer (drawn again where the driver cannot), then the old page goes, so
-// that no more than one page is held twice at a time.
+// Every shared page emptied and every backing placed again, its texels (ring and baked
+// alpha included) read back from the page it leaves, or drawn again where the driver
+// cannot read a texture.
 void Compositor::compactAtlas()
 {
     flushBatch();
-    std::vector<std::vector<Backing*>> byPage(m_pages.size());
-    std::vector<Backing*> unplaced;
+    struct Moving {
+        Backing* backing;
+        AtlasSlot from;
+        std::vector<uint8_t> texels; // the slot and its ring, as in the page
+    };
+    std::vector<Moving> moving;
     for (auto& [view, backing] : m_backings) {
-        if (backing->slot.page >= 0 && !m_pages[size_t(backing->slot.page)]->dedicated)
-            byPage[size_t(backing->slot.page)].push_back(backing.get());
-        else if (backing->unplaced && backing->slot.page < 0)
-            unplaced.push_back(backing.get());
+        if (backing->slot.page >= 0 && !m_pages[size_t(backing->slot.page)]->dedicated) {
+            moving.push_back({ backing.get(), backing->slot, {} });
+            backing->slot = {};
+        } else if (backing->unplaced && backing->slot.page < 0) {
+            moving.push_back({ backing.get(), {}, {} });
+        }
     }
-    std::vector<size_t> retiring;
-    for (size_t i = 0; i < m_pages.size(); ++i) {
-        if (m_pages[i]->texture && !m_pages[i]->dedicated) {
-            m_pages[i]->retiring = true;
-            retiring.push_back(i);
+    for (Moving& move : moving)
+        move.texels = readSlot(move.from, kAtlasRing);
+    for (auto& page : m_pages) {
+        if (page->texture && !page->dedicated) {
+            page->liveSlots = 0;
+            page->clearShelves();
         }
     }
     m_atlasFull = true; // no second packing this frame: new pages instead
     // Tallest first: the shelves then hold slots of about their height, and fewer pages do.
-    auto tallestFirst = [](const Backing* a, const Backing* b) {
-        return a->pixelHeight != b->pixelHeight ? a->pixelHeight > b->pixelHeight : a->pixelWidth > b->pixelWidth;
-    };
-    const GLFramebufferFunctions* gl = compositorFramebufferCalls();
-    GLint previous = 0;
-    GLuint reading = 0;
-    if (gl) {
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
-        gl->genFramebuffers(1, &reading);
-    }
-    for (size_t old : retiring) {
-        std::vector<Backing*>& moving = byPage[old];
-        std::sort(moving.begin(), moving.end(), tallestFirst);
-        bool readable = false;
-        if (gl && !moving.empty()) {
-            gl->bindFramebuffer(GL_FRAMEBUFFER_OES, reading);
-            gl->framebufferTexture2D(
-                GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, m_pages[old]->texture, 0);
-            readable = gl->checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES;
-        }
-        std::vector<Backing*> redrawn;
-        for (Backing* backing : moving) {
-            AtlasSlot from = backing->slot;
-            backing->slot = {};
-            if (!placeInAtlas(*backing, backing->pixelWidth, backing->pixelHeight))
-                continue;
-            if (!readable) {
-                redrawn.push_back(backing);
-                continue;
-            }
-            const AtlasSlot& to = backing->slot;
-            glBindTexture(GL_TEXTURE_2D, m_pages[size_t(to.page)]->texture);
-            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, GLint(to.x - kAtlasRing), GLint(to.y - kAtlasRing),
-                GLint(from.x - kAtlasRing), GLint(from.y - kAtlasRing), GLsizei(from.width + 2 * kAtlasRing),
-                GLsizei(from.height + 2 * kAtlasRing));
-        }
-        glBindTexture(GL_TEXTURE_2D, 0);
-        if (gl)
-            gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
-        m_pages[old]->liveSlots = 0;
-        releasePage(old);
-        for (Backing* backing : redrawn) {
-            if (!redrawBacking(*backing, backing->edgeRing, backing->bakedOpacity))
-                freeSlot(backing->slot); // not shown until it draws again
+    std::sort(moving.begin(), moving.end(), [](const Moving& a, const Moving& b) {
+        const Backing& x = *a.backing;
+        const Backing& y = *b.backing;
+        return x.pixelHeight != y.pixelHeight ? x.pixelHeight > y.pixelHeight : x.pixelWidth > y.pixelWidth;
+    });
+    for (Moving& move : moving) {
+        Backing& backing = *move.backing;
+        if (!placeInAtlas(backing, backing.pixelWidth, backing.pixelHeight))
+            continue;
+        const AtlasSlot& slot = backing.slot;
+        if (Ref<GraphicsContext> unplaced = std::move(backing.unplaced)) {
+            uploadBacking(backing, *unplaced, 0, 0, backing.pixelWidth, backing.pixelHeight);
+        } else if (move.texels.size() == size_t(slot.width + 2 * kAtlasRing) * (slot.height + 2 * kAtlasRing) * 4) {
+            glBindTexture(GL_TEXTURE_2D, m_pages[size_t(slot.page)]->texture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(slot.x - kAtlasRing), GLint(slot.y - kAtlasRing),
+                GLsizei(slot.width + 2 * kAtlasRing), GLsizei(slot.height + 2 * kAtlasRing), GL_RGBA, GL_UNSIGNED_BYTE,
+                move.texels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            std::vector<uint8_t>().swap(move.texels);
+        } else if (!redrawBacking(backing, backing.edgeRing, backing.bakedOpacity)) {
+            freeSlot(backing.slot); // not shown until it draws again
         }
     }
-    if (gl)
-        gl->deleteFramebuffers(1, &reading);
-    std::sort(unplaced.begin(), unplaced.end(), tallestFirst);
-    for (Backing* backing : unplaced) {
-        Ref<GraphicsContext> drawn = std::move(backing->unplaced);
-        if (placeInAtlas(*backing, backing->pixelWidth, backing->pixelHeight))
-            uploadBacking(*backing, *drawn, 0, 0, backing->pixelWidth, backing->pixelHeight);
+    // The pages left empty go.
+    for (size_t i = 0; i < m_pages.size(); ++i) {
+        if (m_pages[i]->texture && !m_pages[i]->dedicated && m_pages[i]->liveSlots == 0)
+            releasePage(i);
     }
 }
 

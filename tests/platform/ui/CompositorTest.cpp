@@ -605,23 +605,6 @@ TEST_F(CompositorTest, ASeeThroughViewCompositesAsOneGroup)
     EXPECT_EQ(compositor->lastFrame().offscreenGroups, 0u);
 }
 
-// Frames read the same, pixel for pixel.
-::testing::AssertionResult sameFrames(const GLImage& got, const GLImage& expected)
-{
-    if (got.width != expected.width || got.height != expected.height)
-        return ::testing::AssertionFailure() << "sizes differ";
-    for (uint32_t y = 0; y < got.height; ++y) {
-        for (uint32_t x = 0; x < got.width; ++x) {
-            GLPixel a = got.pixelAt(x, y), b = expected.pixelAt(x, y);
-            if (a.r != b.r || a.g != b.g || a.b != b.b)
-                return ::testing::AssertionFailure()
-                    << "(" << x << ", " << y << ") is " << int(a.r) << " " << int(a.g) << " " << int(a.b)
-                    << ", drawn whole " << int(b.r) << " " << int(b.g) << " " << int(b.b);
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
-
 // Fills its bounds with its colour, a shade darker at each drawing; counts its drawings.
 class ShadeView : public View {
 public:
@@ -1352,6 +1335,23 @@ public:
     int drawings = 0;
 };
 
+// Frames read the same, pixel for pixel.
+::testing::AssertionResult sameFrames(const GLImage& got, const GLImage& expected)
+{
+    if (got.width != expected.width || got.height != expected.height)
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (uint32_t y = 0; y < got.height; ++y) {
+        for (uint32_t x = 0; x < got.width; ++x) {
+            GLPixel a = got.pixelAt(x, y), b = expected.pixelAt(x, y);
+            if (a.r != b.r || a.g != b.g || a.b != b.b)
+                return ::testing::AssertionFailure()
+                    << "(" << x << ", " << y << ") is " << int(a.r) << " " << int(a.g) << " " << int(a.b)
+                    << ", drawn whole " << int(b.r) << " " << int(b.g) << " " << int(b.b);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 struct PartCase {
     const char* name;
     std::function<void(View&)> place; // how the view is shown
@@ -1461,38 +1461,6 @@ TEST_P(CompositorPackingTable, PackedAgainTheViewsShowAsTheyDid)
     compositor->purge();
     std::swap(fresh, compositor);
     EXPECT_TRUE(sameFrames(frame, whole));
-}
-
-// A screen kept but hidden (or wholly transparent) shows nothing: its views give their
-// slots back, its pages go, and it draws again as it was when it shows again.
-TEST_F(CompositorTest, AHiddenScreenGivesItsSlotsBack)
-{
-    auto town = makeRef<RingsView>(Rect::make(0, 50, 900, 240));
-    town->discs = { { Rect::make(5, 5, 30, 30), kBlueColor } };
-    window->addSubview(*town);
-    auto screen = View::viewWithFrame(Rect::make(0, 0, 100, 50));
-    for (int i = 0; i < 8; ++i) { // two pages' worth
-        auto panel = makeRef<RingsView>(Rect::make(0, 0, 900, 240));
-        panel->discs = { { Rect::make(5.5f, 5, 30, 30), kRedColor } };
-        screen->addSubview(*panel);
-    }
-    window->addSubview(*screen);
-    GLImage shown = render();
-    ASSERT_EQ(compositor->atlasPageCount(), 3u);
-    const size_t backings = compositor->backingCount();
-    const std::function<void(bool)> hides[]
-        = { [&](bool hide) { screen->setHidden(hide); }, [&](bool hide) { screen->setAlpha(hide ? 0 : 1); } };
-    for (const auto& hide : hides) {
-        hide(true);
-        GLImage frame = render();
-        EXPECT_EQ(compositor->atlasPageCount(), 1u);
-        EXPECT_EQ(compositor->backingCount(), backings - 9);
-        EXPECT_TRUE(pixelNear(frame, 20, 20, { 0, 0, 0, 255 }));
-        EXPECT_TRUE(pixelNear(frame, 20, 70, { 0, 0, 255, 255 }));
-        hide(false);
-        EXPECT_TRUE(sameFrames(render(), shown)) << "drawn again as it was";
-        EXPECT_EQ(compositor->atlasPageCount(), 3u);
-    }
 }
 
 } // namespace
