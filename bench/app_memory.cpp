@@ -55,19 +55,11 @@ struct MemoryRun {
     std::vector<long> marks;
 };
 
-// Plays `minutes` of virtual time (a mark written as a frame at the end of each one)
-// and samples the game's memory while it runs.
-MemoryRun playAndSample(const RunFolder& folder, double minutes, double markSeconds)
+// Plays a script and samples the game's memory while it runs: the resident memory as
+// each picture (`png` line) is written.
+MemoryRun runAndSample(const RunFolder& folder, const fs::path& script)
 {
     MemoryRun run;
-    const fs::path script = folder.root / "town.run";
-    {
-        std::ofstream out(script);
-        int mark = 0;
-        for (double at = markSeconds; at <= minutes * 60 + 1e-9; at += markSeconds)
-            out << at << " png mark" << mark++ << "\n";
-        out << minutes * 60 + 0.5 << " end\n";
-    }
     int output[2];
     if (::pipe(output) != 0)
         return run;
@@ -112,6 +104,20 @@ MemoryRun playAndSample(const RunFolder& folder, double minutes, double markSeco
     return run;
 }
 
+// Plays `minutes` of virtual time (a mark written as a frame at the end of each one).
+MemoryRun playAndSample(const RunFolder& folder, double minutes, double markSeconds)
+{
+    const fs::path script = folder.root / "town.run";
+    {
+        std::ofstream out(script);
+        int mark = 0;
+        for (double at = markSeconds; at <= minutes * 60 + 1e-9; at += markSeconds)
+            out << at << " png mark" << mark++ << "\n";
+        out << minutes * 60 + 0.5 << " end\n";
+    }
+    return runAndSample(folder, script);
+}
+
 void TenMinutesInTheTown(benchmark::State& state)
 {
     RunFolder folder;
@@ -134,6 +140,32 @@ void TenMinutesInTheTown(benchmark::State& state)
     }
 }
 BENCHMARK(TenMinutesInTheTown)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+void AfterTheIntro(benchmark::State& state)
+{
+    constexpr double kMegabyte = 1024;
+    for (auto _ : state) {
+        RunFolder folder;
+        auto start = std::chrono::steady_clock::now();
+        MemoryRun intro = runAndSample(folder, testsupport::sourceTreePath("tools/playscripts/intro-tutorial.run"));
+        // The same town loaded from the save the intro left.
+        MemoryRun loaded = playAndSample(folder, 10.0 / 60, 5);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!intro.ok || intro.marks.empty() || intro.marks.back() < 0) {
+            state.SkipWithError("the game did not play the intro");
+            break;
+        }
+        if (!loaded.ok || loaded.marks.empty() || loaded.marks.back() < 0) {
+            state.SkipWithError("the game did not load the town the intro left");
+            break;
+        }
+        state.counters["intro_peak_MB"] = double(intro.peakKilobytes) / kMegabyte;
+        state.counters["after_intro_MB"] = double(intro.marks.back()) / kMegabyte;
+        state.counters["loaded_peak_MB"] = double(loaded.peakKilobytes) / kMegabyte;
+        state.counters["loaded_town_MB"] = double(loaded.marks.back()) / kMegabyte;
+    }
+}
+BENCHMARK(AfterTheIntro)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

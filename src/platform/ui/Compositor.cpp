@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,7 +25,12 @@ namespace platform {
 
 struct Compositor::Backing {
     Weak<View> view;
-    Ref<GraphicsContext> context;
+    // Its pixels are in its atlas slot only: a view draws the part that changed into a
+    // context of that part, which goes once it is uploaded. Drawn but not yet in the atlas
+    // (no room until the atlas is packed again this frame), they wait here.
+    Ref<GraphicsContext> unplaced;
+    // Its pixels without the alpha baked into its texels, kept while there is one (premultiplied RGBA).
+    std::vector<uint8_t> unbaked;
     AtlasSlot slot;
     uint32_t pixelWidth = 0; // the drawn part
     uint32_t pixelHeight = 0;
@@ -715,6 +721,55 @@ void Compositor::prepareView(View& view)
     }
 }
 
+// Draws the pixels `part` of the view's backing of `area` into a context of that part
+// alone (its pixel (0, 0) is the part's top left): the pixels beside it stay as they are
+// in the atlas.
+Ref<GraphicsContext> Compositor::drawBackingPart(View& view, Backing& backing, const Rect& area, PixelBox part)
+{
+    const float scale = backing.scale;
+    const uint32_t w = uint32_t(std::ceil(double(area.size.width) * scale));
+    const uint32_t h = uint32_t(std::ceil(double(area.size.height) * scale));
+    Ref<GraphicsContext> drawn = GraphicsContext::bitmapContext(part.x1 - part.x0, part.y1 - part.y0, scale);
+    GraphicsContext& context = *drawn;
+    Rect redrawn = Rect::make(area.origin.x + float(part.x0) / scale, area.origin.y + float(part.y0) / scale,
+        float(part.x1 - part.x0) / scale, float(part.y1 - part.y0) / scale);
+    bool whole = part.x0 == 0 && part.y0 == 0 && part.x1 == w && part.y1 == h;
+    pushGraphicsContext(context);
+    context.saveGState();
+    context.translateCTM(-float(part.x0) / scale, -float(part.y0) / scale);
+    context.translateCTM(-area.origin.x, -area.origin.y);
+    if (!whole)
+        context.clipToRect(redrawn);
+    // Rounded corners are drawn here: the GL quads are square.
+    bool roundedBackground = view.cornerRadius() > 0 && view.backgroundColor();
+    if (roundedBackground) {
+        context.setFillColor(*view.backgroundColor());
+        context.addRoundedRect(view.bounds(), view.cornerRadius());
+        context.fillPath();
+    }
+    if (view.cornerRadius() > 0 && view.clipsToBounds()) {
+        context.addRoundedRect(view.bounds(), view.cornerRadius());
+        context.clip();
+    }
+    context.setFillColor({ 0, 0, 0, 1 });
+    view.drawRect(whole ? area : redrawn);
+    context.restoreGState();
+    popGraphicsContext();
+    backing.hasContent = !view.drewNothing() || roundedBackground;
+    if (backing.flattened) {
+        context.saveGState();
+        context.translateCTM(-view.bounds().origin.x, -view.bounds().origin.y);
+        context.addRoundedRect(view.bounds(), view.cornerRadius());
+        context.clip();
+        renderSubviewsInContext(view, context);
+        context.restoreGState();
+        compositorClearSubtreeDisplay(view);
+        backing.hasContent = true;
+        ++m_stats.viewsFlattened;
+    }
+    return drawn;
+}
+
 // Draws what the view marked (the whole bounds, or the part setNeedsDisplayInRect
 // named when the backing is kept) and uploads the pixels that changed.
 void Compositor::prepareBacking(View& view, Backing& backing)
@@ -733,6 +788,7 @@ void Compositor::prepareBacking(View& view, Backing& backing)
     double t0 = compositorNow();
     // The pixels to draw again: all of them unless the backing is kept and only a part was marked.
     uint32_t px0 = 0, py0 = 0, px1 = w, py1 = h;
+    Ref<GraphicsContext> drawn;
     if (tooLarge) {
         // A backing of hundreds of megabytes (or a size beyond any number) is not
         // drawn: the view shows without its drawing, said once for each size.
@@ -747,9 +803,10 @@ void Compositor::prepareBacking(View& view, Backing& backing)
     } else if (w == 0 || h == 0) {
         backing.hasContent = false;
     } else {
-        bool kept = backing.context && backing.context->pixelWidth() == w && backing.context->pixelHeight() == h;
-        if (kept && !backing.flattened && backing.hasContent && backing.slot.page >= 0
-            && backing.drawnSize == bounds.size && backing.overhangLeft == bounds.minX() - area.minX()
+        // The pixels in the atlas are kept: only the part marked is drawn again.
+        bool kept = backing.slot.page >= 0 && backing.pixelWidth == w && backing.pixelHeight == h;
+        if (kept && !backing.flattened && backing.hasContent && backing.drawnSize == bounds.size
+            && backing.overhangLeft == bounds.minX() - area.minX()
             && backing.overhangTop == bounds.minY() - area.minY()) {
             Rect dirty = view.dirtyRect();
             const Rect& b = area;
@@ -768,51 +825,7 @@ void Compositor::prepareBacking(View& view, Backing& backing)
                 py1 = h;
             }
         }
-        if (!kept)
-            backing.context = GraphicsContext::bitmapContext(w, h, scale);
-        GraphicsContext& context = *backing.context;
-        Rect redrawn = Rect::make(area.origin.x + float(px0) / scale, area.origin.y + float(py0) / scale,
-            float(px1 - px0) / scale, float(py1 - py0) / scale);
-        bool whole = px0 == 0 && py0 == 0 && px1 == w && py1 == h;
-        pushGraphicsContext(context);
-        context.saveGState();
-        if (whole) {
-            if (kept)
-                context.clearRect(Rect::make(0, 0, float(w), float(h)));
-        } else {
-            context.clearRect(
-                Rect::make(float(px0) / scale, float(py0) / scale, float(px1 - px0) / scale, float(py1 - py0) / scale));
-        }
-        context.translateCTM(-area.origin.x, -area.origin.y);
-        if (!whole)
-            context.clipToRect(redrawn);
-        // Rounded corners are drawn here: the GL quads are square.
-        bool roundedBackground = view.cornerRadius() > 0 && view.backgroundColor();
-        if (roundedBackground) {
-            context.setFillColor(*view.backgroundColor());
-            context.addRoundedRect(view.bounds(), view.cornerRadius());
-            context.fillPath();
-        }
-        if (view.cornerRadius() > 0 && view.clipsToBounds()) {
-            context.addRoundedRect(view.bounds(), view.cornerRadius());
-            context.clip();
-        }
-        context.setFillColor({ 0, 0, 0, 1 });
-        view.drawRect(whole ? area : redrawn);
-        context.restoreGState();
-        popGraphicsContext();
-        backing.hasContent = !view.drewNothing() || roundedBackground;
-        if (backing.flattened) {
-            context.saveGState();
-            context.translateCTM(-view.bounds().origin.x, -view.bounds().origin.y);
-            context.addRoundedRect(view.bounds(), view.cornerRadius());
-            context.clip();
-            renderSubviewsInContext(view, context);
-            context.restoreGState();
-            compositorClearSubtreeDisplay(view);
-            backing.hasContent = true;
-            ++m_stats.viewsFlattened;
-        }
+        drawn = drawBackingPart(view, backing, area, PixelBox { px0, py0, px1, py1 });
         ++m_stats.viewsDrawn;
     }
     view.clearNeedsDisplay();
@@ -821,10 +834,10 @@ void Compositor::prepareBacking(View& view, Backing& backing)
     if (backing.hasContent) {
         if (backing.slot.page < 0 || backing.slot.width != w || backing.slot.height != h) {
             freeSlot(backing.slot);
-            px0 = py0 = 0;
-            px1 = w;
-            py1 = h;
-            placeInAtlas(backing, w, h);
+            // Drawn whole (a backing without its place or of another size is never drawn in part).
+            QV_ASSERT(px0 == 0 && py0 == 0 && px1 == w && py1 == h, "a part drawn for a backing not in the atlas");
+            if (!placeInAtlas(backing, w, h))
+                backing.unplaced = drawn; // the atlas is packed again this frame, then it goes in
         }
         backing.pixelWidth = w;
         backing.pixelHeight = h;
@@ -840,12 +853,13 @@ void Compositor::prepareBacking(View& view, Backing& backing)
                 bool steady = backing.drawnFrame + 1 == m_frame && !(layer && layer->hasRunningAnimations());
                 backing.bakedOpacity = steady ? backing.drawnOpacity : 1;
             }
-            uploadBacking(backing, px0, py0, px1 - px0, py1 - py0);
+            uploadBacking(backing, *drawn, px0, py0, px1 - px0, py1 - py0);
             ++m_stats.texturesUploaded;
         }
     } else {
         freeSlot(backing.slot);
-        backing.context = nullptr;
+        backing.unplaced = nullptr;
+        std::vector<uint8_t>().swap(backing.unbaked);
     }
     m_stats.upload += compositorNow() - t1;
 }
@@ -966,14 +980,28 @@ bool Compositor::atlasMostlyEmpty() const
     return pages > 0 && live * 2 < pages;
 }
 
-// Every shared page emptied and every backing placed and uploaded again, whole.
+// Every shared page emptied and every backing placed again, its texels (ring and baked
+// alpha included) read back from the page it leaves, or drawn again where the driver
+// cannot read a texture.
 void Compositor::compactAtlas()
 {
     flushBatch();
+    struct Moving {
+        Backing* backing;
+        AtlasSlot from;
+        std::vector<uint8_t> texels; // the slot and its ring, as in the page
+    };
+    std::vector<Moving> moving;
     for (auto& [view, backing] : m_backings) {
-        if (backing->slot.page >= 0 && !m_pages[size_t(backing->slot.page)]->dedicated)
+        if (backing->slot.page >= 0 && !m_pages[size_t(backing->slot.page)]->dedicated) {
+            moving.push_back({ backing.get(), backing->slot, {} });
             backing->slot = {};
+        } else if (backing->unplaced && backing->slot.page < 0) {
+            moving.push_back({ backing.get(), {}, {} });
+        }
     }
+    for (Moving& move : moving)
+        move.texels = readSlot(move.from, kAtlasRing);
     for (auto& page : m_pages) {
         if (page->texture && !page->dedicated) {
             page->liveSlots = 0;
@@ -982,17 +1010,29 @@ void Compositor::compactAtlas()
     }
     m_atlasFull = true; // no second packing this frame: new pages instead
     // Tallest first: the shelves then hold slots of about their height, and fewer pages do.
-    std::vector<Backing*> placing;
-    for (auto& [view, backing] : m_backings) {
-        if (backing->hasContent && backing->context && backing->slot.page < 0)
-            placing.push_back(backing.get());
-    }
-    std::sort(placing.begin(), placing.end(), [](const Backing* a, const Backing* b) {
-        return a->pixelHeight != b->pixelHeight ? a->pixelHeight > b->pixelHeight : a->pixelWidth > b->pixelWidth;
+    std::sort(moving.begin(), moving.end(), [](const Moving& a, const Moving& b) {
+        const Backing& x = *a.backing;
+        const Backing& y = *b.backing;
+        return x.pixelHeight != y.pixelHeight ? x.pixelHeight > y.pixelHeight : x.pixelWidth > y.pixelWidth;
     });
-    for (Backing* backing : placing) {
-        if (placeInAtlas(*backing, backing->pixelWidth, backing->pixelHeight))
-            uploadBacking(*backing, 0, 0, backing->pixelWidth, backing->pixelHeight);
+    for (Moving& move : moving) {
+        Backing& backing = *move.backing;
+        if (!placeInAtlas(backing, backing.pixelWidth, backing.pixelHeight))
+            continue;
+        const AtlasSlot& slot = backing.slot;
+        if (Ref<GraphicsContext> unplaced = std::move(backing.unplaced)) {
+            uploadBacking(backing, *unplaced, 0, 0, backing.pixelWidth, backing.pixelHeight);
+        } else if (move.texels.size() == size_t(slot.width + 2 * kAtlasRing) * (slot.height + 2 * kAtlasRing) * 4) {
+            glBindTexture(GL_TEXTURE_2D, m_pages[size_t(slot.page)]->texture);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(slot.x - kAtlasRing), GLint(slot.y - kAtlasRing),
+                GLsizei(slot.width + 2 * kAtlasRing), GLsizei(slot.height + 2 * kAtlasRing), GL_RGBA, GL_UNSIGNED_BYTE,
+                move.texels.data());
+            glBindTexture(GL_TEXTURE_2D, 0);
+            std::vector<uint8_t>().swap(move.texels);
+        } else if (!redrawBacking(backing, backing.edgeRing, backing.bakedOpacity)) {
+            freeSlot(backing.slot); // not shown until it draws again
+        }
     }
     // The pages left empty go.
     for (size_t i = 0; i < m_pages.size(); ++i) {
@@ -1001,11 +1041,44 @@ void Compositor::compactAtlas()
     }
 }
 
-// The backing's pixels in (x, y, width, height) into its slot, with the ring beside them
-// when the whole backing goes or the ring repeats the edge they are on.
-void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+// The whole backing drawn again and uploaded into its slot, as it was drawn last, with
+// that ring and baked alpha. A view whose size changed since is marked to draw again
+// instead (its texels stay as they are until then).
+bool Compositor::redrawBacking(Backing& backing, bool edgeRing, float bakedOpacity)
 {
-    if (backing.slot.page < 0 || !backing.context || width == 0 || height == 0)
+    Ref<View> view = backing.view.lock();
+    if (!view || backing.slot.page < 0)
+        return false;
+    const Rect area = backing.flattened ? view->bounds() : view->drawingBounds();
+    auto w = uint32_t(std::ceil(double(area.size.width) * backing.scale));
+    auto h = uint32_t(std::ceil(double(area.size.height) * backing.scale));
+    if (w != backing.pixelWidth || h != backing.pixelHeight || view->bounds().size != backing.drawnSize) {
+        view->setNeedsDisplay();
+        return false;
+    }
+    backing.edgeRing = edgeRing;
+    backing.bakedOpacity = bakedOpacity;
+    double t0 = compositorNow();
+    Ref<GraphicsContext> drawn = drawBackingPart(*view, backing, area, PixelBox { 0, 0, w, h });
+    m_stats.drawing += compositorNow() - t0;
+    uploadBacking(backing, *drawn, 0, 0, w, h);
+    return true;
+}
+
+void Compositor::uploadBacking(
+    Backing& backing, const GraphicsContext& drawn, uint32_t x, uint32_t y, uint32_t width, uint32_t height)
+{
+    uploadBacking(backing, x, y, width, height,
+        [&](uint8_t* out, size_t stride) { drawn.copyPremultipliedRGBA(0, 0, width, height, out, stride); });
+}
+
+// The backing's pixels in (x, y, width, height) into its slot, with the ring beside them
+// when the whole backing goes or the ring repeats the edge they are on. `fill` writes
+// those pixels (premultiplied RGBA, rows `stride` bytes apart), its alpha not yet in them.
+void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+    const std::function<void(uint8_t* out, size_t stride)>& fill)
+{
+    if (backing.slot.page < 0 || width == 0 || height == 0)
         return;
     flushBatch();
     const AtlasSlot& slot = backing.slot;
@@ -1018,8 +1091,15 @@ void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_
     uint32_t outWidth = left + width + right, outHeight = top + height + bottom;
     std::vector<uint8_t> pixels(size_t(outWidth) * outHeight * 4, 0);
     auto row = [&](uint32_t r) { return pixels.data() + size_t(r) * outWidth * 4; };
-    backing.context->copyPremultipliedRGBA(x, y, width, height, row(top) + size_t(left) * 4, size_t(outWidth) * 4);
+    fill(row(top) + size_t(left) * 4, size_t(outWidth) * 4);
     if (backing.bakedOpacity < 1) {
+        // Its pixels without the alpha are kept while it is in them: the texels cannot give them back.
+        if (backing.unbaked.size() != size_t(slot.width) * slot.height * 4)
+            backing.unbaked.assign(size_t(slot.width) * slot.height * 4, 0);
+        for (uint32_t r = 0; r < height; ++r) {
+            std::memcpy(backing.unbaked.data() + (size_t(y + r) * slot.width + x) * 4, row(top + r) + size_t(left) * 4,
+                size_t(width) * 4);
+        }
         // Premultiplied: every channel scales with the alpha (rounded, in 16-bit fixed point).
         auto factor = uint32_t(std::lround(double(backing.bakedOpacity) * 65536));
         for (uint32_t r = top; r < top + height; ++r) {
@@ -1083,6 +1163,63 @@ void Compositor::uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_
         GLsizei(outHeight), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     m_stats.pixelsUploaded += width * height;
+    if (backing.bakedOpacity >= 1)
+        std::vector<uint8_t>().swap(backing.unbaked);
+}
+
+// The texels of a slot as its page holds them (premultiplied RGBA, `ring` texels around it
+// included), read through a framebuffer; empty where the driver cannot.
+std::vector<uint8_t> Compositor::readSlot(const AtlasSlot& slot, uint32_t ring)
+{
+    const GLFramebufferFunctions* gl = compositorFramebufferCalls();
+    if (!gl || slot.page < 0)
+        return {};
+    flushBatch();
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &previous);
+    GLuint reading = 0;
+    gl->genFramebuffers(1, &reading);
+    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, reading);
+    gl->framebufferTexture2D(
+        GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_TEXTURE_2D, m_pages[size_t(slot.page)]->texture, 0);
+    std::vector<uint8_t> texels;
+    if (gl->checkFramebufferStatus(GL_FRAMEBUFFER_OES) == GL_FRAMEBUFFER_COMPLETE_OES) {
+        uint32_t w = slot.width + 2 * ring, h = slot.height + 2 * ring;
+        texels.resize(size_t(w) * h * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(GLint(slot.x - ring), GLint(slot.y - ring), GLsizei(w), GLsizei(h), GL_RGBA, GL_UNSIGNED_BYTE,
+            texels.data());
+    }
+    gl->bindFramebuffer(GL_FRAMEBUFFER_OES, GLuint(previous));
+    gl->deleteFramebuffers(1, &reading);
+    if (glGetError() != GL_NO_ERROR) {
+        while (glGetError() != GL_NO_ERROR) { }
+        texels.clear();
+    }
+    return texels;
+}
+
+// The backing's texels again with another ring or another alpha in them, from its pixels
+// without alpha: kept while an alpha is in the texels, else the texels themselves. Drawn
+// again where the driver cannot read them.
+void Compositor::rebakeBacking(Backing& backing, bool edgeRing, float bakedOpacity)
+{
+    std::vector<uint8_t> pixels;
+    if (backing.bakedOpacity < 1)
+        pixels = std::move(backing.unbaked);
+    else
+        pixels = readSlot(backing.slot, 0);
+    const size_t stride = size_t(backing.pixelWidth) * 4;
+    if (pixels.size() != stride * backing.pixelHeight) {
+        redrawBacking(backing, edgeRing, bakedOpacity);
+        return;
+    }
+    backing.edgeRing = edgeRing;
+    backing.bakedOpacity = bakedOpacity;
+    uploadBacking(backing, 0, 0, backing.pixelWidth, backing.pixelHeight, [&](uint8_t* out, size_t outStride) {
+        for (uint32_t r = 0; r < backing.pixelHeight; ++r)
+            std::memcpy(out + r * outStride, pixels.data() + r * stride, stride);
+    });
 }
 
 // A shared page for solid quads: the one being drawn from when it is shared.
@@ -2044,11 +2181,9 @@ void Compositor::drawViewContent(
         }
         backing.drawnOpacity = opacity;
         backing.drawnFrame = m_frame;
-        if (edgeRing != backing.edgeRing || baked != backing.bakedOpacity) {
-            backing.edgeRing = edgeRing;
-            backing.bakedOpacity = baked;
-            uploadBacking(backing, 0, 0, backing.pixelWidth, backing.pixelHeight);
-        }
+        if (edgeRing != backing.edgeRing || baked != backing.bakedOpacity)
+            rebakeBacking(backing, edgeRing, baked);
+        baked = backing.bakedOpacity; // as its texels are
         if (baked < 1 && baked == opacity)
             ++m_stats.alphaInTexels;
         drawQuad(toScreen, content, &backing, baked == opacity ? 1 : opacity, nullptr, upright ? 0 : kAtlasRing);

@@ -24,6 +24,7 @@
 #include "platform/ui/Window.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -32,6 +33,7 @@
 
 namespace platform {
 
+class GraphicsContext;
 struct LayerState;
 
 class Compositor final : public Object {
@@ -230,12 +232,20 @@ private:
     void releasePage(size_t index);
     // The live slots of the shared pages fill less than half of them.
     bool atlasMostlyEmpty() const;
-    void uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    void uploadBacking(
+        Backing& backing, const GraphicsContext& drawn, uint32_t x, uint32_t y, uint32_t width, uint32_t height);
+    void uploadBacking(Backing& backing, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+        const std::function<void(uint8_t* out, size_t stride)>& fill);
+    std::vector<uint8_t> readSlot(const AtlasSlot& slot, uint32_t ring);
+    void rebakeBacking(Backing& backing, bool edgeRing, float bakedOpacity);
+    // False when it cannot be drawn as it was (its view went or changed size).
+    bool redrawBacking(Backing& backing, bool edgeRing, float bakedOpacity);
     int32_t newAtlasPage(uint32_t width, uint32_t height, bool dedicated);
     int32_t whitePage();
     bool queueSmoothSolidQuad(const AffineTransform& toScreen, const Rect& rect, int32_t page, const float rgba[4]);
     void compactAtlas();
     void prepareBacking(View& view, Backing& backing);
+    Ref<GraphicsContext> drawBackingPart(View& view, Backing& backing, const Rect& area, PixelBox part);
     void drawClipShape(const AffineTransform& toScreen, const Rect& bounds, float radius);
     bool pushStencilClip(const AffineTransform& toScreen, const Rect& bounds, float radius, const Clip& scissor);
     void popStencilClip();

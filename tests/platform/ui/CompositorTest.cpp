@@ -1396,4 +1396,153 @@ TEST_F(CompositorLargeSolidTest, ALargeSolidQuadBlendsAsTheTexturedOnesDo)
     }
 }
 
+// Draws smooth discs where it is told, each in its colour; counts its drawings.
+class RingsView : public View {
+public:
+    using View::View;
+    struct Disc {
+        Rect box;
+        Color color;
+    };
+    void drawRect(const Rect&) override
+    {
+        ++drawings;
+        GraphicsContext* context = currentGraphicsContext();
+        for (const Disc& disc : discs) {
+            context->setFillColor(disc.color);
+            context->fillEllipseInRect(disc.box);
+        }
+    }
+    std::vector<Disc> discs;
+    int drawings = 0;
+};
+
+// Frames read the same, pixel for pixel.
+::testing::AssertionResult sameFrames(const GLImage& got, const GLImage& expected)
+{
+    if (got.width != expected.width || got.height != expected.height)
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (uint32_t y = 0; y < got.height; ++y) {
+        for (uint32_t x = 0; x < got.width; ++x) {
+            GLPixel a = got.pixelAt(x, y), b = expected.pixelAt(x, y);
+            if (a.r != b.r || a.g != b.g || a.b != b.b)
+                return ::testing::AssertionFailure()
+                    << "(" << x << ", " << y << ") is " << int(a.r) << " " << int(a.g) << " " << int(a.b)
+                    << ", drawn whole " << int(b.r) << " " << int(b.g) << " " << int(b.b);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct PartCase {
+    const char* name;
+    std::function<void(View&)> place; // how the view is shown
+};
+
+class CompositorPartTable : public CompositorTest, public testing::WithParamInterface<PartCase> {
+protected:
+    // The window drawn by a compositor that never drew it before (twice: an alpha goes
+    // into the texels at the second frame).
+    GLImage drawnWhole()
+    {
+        auto fresh = makeRef<Compositor>(100, 100, 1);
+        std::swap(fresh, compositor);
+        render();
+        GLImage frame = render();
+        compositor->purge();
+        std::swap(fresh, compositor);
+        return frame;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Compositor, CompositorPartTable,
+    testing::Values(PartCase { "upright", [](View&) {} },
+        PartCase { "between_pixels",
+            [](View& view) {
+                view.setCenter({ 50.4f, 50.3f });
+            } },
+        PartCase { "at_a_steady_alpha", [](View& view) { view.setAlpha(0.5f); } },
+        PartCase { "scaled", [](View& view) { view.setTransform(AffineTransform::scale(1.3f, 1.3f)); } },
+        PartCase { "turned", [](View& view) { view.setTransform(AffineTransform::rotation(0.3f)); } }),
+    [](const testing::TestParamInfo<PartCase>& info) { return std::string(info.param.name); });
+
+// A backing keeps no copy of its pixels: a part drawn again is drawn alone and laid into
+// the atlas beside what stays, and the frame is the one a whole drawing gives.
+TEST_P(CompositorPartTable, APartDrawnAgainShowsWhatADrawingWholeShows)
+{
+    auto rings = makeRef<RingsView>(Rect::make(10, 10, 80, 80));
+    rings->discs = { { Rect::make(3.5f, 4.25f, 30, 30), kRedColor }, { Rect::make(40, 40, 33.3f, 25), kBlueColor } };
+    window->addSubview(*rings);
+    GetParam().place(*rings);
+    render();
+    render();
+    // A disc added over both halves of the old ones, its box between pixels.
+    rings->discs.push_back({ Rect::make(20.25f, 30.5f, 30, 30), { 0, 1, 0, 0.6f } });
+    rings->setNeedsDisplayInRect(Rect::make(20.25f, 30.5f, 30, 30));
+    GLImage frame = render();
+    EXPECT_EQ(rings->drawings, 2);
+    EXPECT_LT(compositor->lastFrame().pixelsUploaded, 80u * 80) << "only the part went up";
+    frame = render();
+    EXPECT_TRUE(sameFrames(frame, drawnWhole()));
+}
+
+struct PackingCase {
+    const char* name;
+    bool warning; // packed after a memory warning (else after a screen closed)
+};
+
+class CompositorPackingTable : public CompositorTest, public testing::WithParamInterface<PackingCase> { };
+
+INSTANTIATE_TEST_SUITE_P(Compositor, CompositorPackingTable,
+    testing::Values(PackingCase { "a_screen_closed", false }, PackingCase { "a_memory_warning", true }),
+    [](const testing::TestParamInfo<PackingCase>& info) { return std::string(info.param.name); });
+
+// The atlas packed again moves the texels of the views that stay from page to page, as
+// they are (a baked alpha and a repeated edge too): nothing is drawn again, and the frame
+// is the one a compositor drawing the views anew shows.
+TEST_P(CompositorPackingTable, PackedAgainTheViewsShowAsTheyDid)
+{
+    // Three of these fill a page; their discs show in a grid at the frame's top left.
+    std::vector<Ref<RingsView>> views;
+    for (int i = 0; i < 9; ++i) {
+        auto view = makeRef<RingsView>(Rect::make(float(i % 3) * 30 - 970, float(i / 3) * 30 - 300, 1000, 330));
+        view->setBackgroundColor(std::nullopt);
+        view->setOpaque(false);
+        view->discs = { { Rect::make(975, 305, 15, 15), i % 2 ? kRedColor : kBlueColor },
+            { Rect::make(980.5f, 312.25f, 10, 10), { 1, 1, 1, 0.5f } } };
+        window->addSubview(*view);
+        views.push_back(view);
+    }
+    views[4]->setAlpha(0.5f);
+    views[7]->setCenter({ views[7]->center().x + 0.5f, views[7]->center().y + 0.25f }); // between pixels
+    render();
+    render();
+    ASSERT_EQ(compositor->atlasPageCount(), 3u);
+    std::vector<int> drawings;
+    if (GetParam().warning) {
+        for (int i : { 0, 5, 8 })
+            views[size_t(i)]->removeFromSuperview();
+        render(); // two thirds of the pages still in use: not packed on their own
+        EXPECT_EQ(compositor->atlasPageCount(), 3u);
+        Application::sharedApplication().receiveMemoryWarning();
+    } else {
+        for (int i : { 0, 1, 2, 3, 5 })
+            views[size_t(i)]->removeFromSuperview();
+    }
+    for (auto& view : views)
+        drawings.push_back(view->drawings);
+    GLImage frame = render();
+    EXPECT_EQ(compositor->atlasPageCount(), 2u);
+    for (size_t i = 0; i < views.size(); ++i)
+        EXPECT_EQ(views[i]->drawings, drawings[i]) << "view " << i << " drawn again";
+
+    auto fresh = makeRef<Compositor>(100, 100, 1);
+    std::swap(fresh, compositor);
+    render();
+    GLImage whole = render();
+    compositor->purge();
+    std::swap(fresh, compositor);
+    EXPECT_TRUE(sameFrames(frame, whole));
+}
+
 } // namespace
