@@ -428,7 +428,7 @@ void BM_TownWorldScrolling(benchmark::State& state)
         for (LGBackdropSprite* layer : layers) {
             const LGBackdropSprite::Plan& plan = layer->lastPlan();
             blocks.blended += plan.blended, blocks.opaque += plan.opaque, blocks.flat += plan.flat;
-            blocks.clear += plan.clear, blocks.covered += plan.covered;
+            blocks.clear += plan.clear, blocks.covered += plan.covered, blocks.depthOnly += plan.depthOnly;
         }
     }
     for (LGBackdropSprite* layer : layers)
@@ -495,10 +495,12 @@ void BM_TownWorldScrolling(benchmark::State& state)
         1000 * frameTime / frames, double(drawn) / frames);
     if (withBackdrop) {
         // Blocks of 32 x 32 window pixels, over the five layers.
-        std::printf("the backdrop's blocks a frame: %.0f drawn blended, %.0f drawn opaque, %.0f drawn in one colour, "
-                    "%.0f left out as clear, %.0f left out as covered by a nearer layer\n",
+        std::printf(
+            "the backdrop's blocks a frame: %.0f drawn blended, %.0f drawn opaque, %.0f drawn in one colour, "
+            "%.0f left out as clear, %.0f left out as covered by a nearer layer, %.0f drawn for their depth only "
+            "under the world's opaque ground\n",
             blocks.blended / frames, blocks.opaque / frames, blocks.flat / frames, blocks.clear / frames,
-            blocks.covered / frames);
+            blocks.covered / frames, blocks.depthOnly / frames);
     }
     std::printf("the engine's CPU outside the GL driver: %.3f ms a frame (tick %.3f, world %.3f, object pool %.3f, "
                 "backdrop planning %.3f), %.1f%% of a 16.7 ms frame (target: at most 10%%)\n",
