@@ -220,6 +220,24 @@ void checkTheHudIsDrawn(TownBench& bench)
             + std::to_string(all) + " pixels drawn)");
 }
 
+// Leaving out the backdrop under the world's opaque ground changes no pixel of the frame.
+void checkTheGroundHidesNothingItShould(TownBench& bench)
+{
+    LGParallaxNode* parallax = bench.view->world()->scene()->scrollLayer()->parallaxNode();
+    if (!parallax)
+        return;
+    bench.director->pause(); // the same frame twice
+    parallax->setLeavesOutUnderGround(false);
+    bench.director->drawScene();
+    auto whole = bench.director->readFrame();
+    parallax->setLeavesOutUnderGround(true);
+    bench.director->drawScene();
+    auto leftOut = bench.director->readFrame();
+    bench.director->resume();
+    if (!whole || !leftOut || whole->rgba != leftOut->rgba)
+        qvbench::fail("the frame drawn leaving out the backdrop under the world's ground is not the frame drawn whole");
+}
+
 TownBench& townBench()
 {
     if (s_townBench)
@@ -305,6 +323,7 @@ TownBench& townBench()
         qvbench::fail(std::to_string(wrong.size()) + " sprites show no picture of their own, the first: " + wrong[0]);
     checkTheHudIsDrawn(made);
     checkTheTownIsDrawn(*made.director);
+    checkTheGroundHidesNothingItShould(made);
     return made;
 }
 
