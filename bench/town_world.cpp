@@ -220,6 +220,24 @@ void checkTheHudIsDrawn(TownBench& bench)
             + std::to_string(all) + " pixels drawn)");
 }
 
+// Leaving out the backdrop under the world's opaque ground changes no pixel of the frame.
+void checkTheGroundHidesNothingItShould(TownBench& bench)
+{
+    LGParallaxNode* parallax = bench.view->world()->scene()->scrollLayer()->parallaxNode();
+    if (!parallax)
+        return;
+    bench.director->pause(); // the same frame twice
+    parallax->setLeavesOutUnderGround(false);
+    bench.director->drawScene();
+    auto whole = bench.director->readFrame();
+    parallax->setLeavesOutUnderGround(true);
+    bench.director->drawScene();
+    auto leftOut = bench.director->readFrame();
+    bench.director->resume();
+    if (!whole || !leftOut || whole->rgba != leftOut->rgba)
+        qvbench::fail("the frame drawn leaving out the backdrop under the world's ground is not the frame drawn whole");
+}
+
 TownBench& townBench()
 {
     if (s_townBench)
@@ -305,6 +323,7 @@ TownBench& townBench()
         qvbench::fail(std::to_string(wrong.size()) + " sprites show no picture of their own, the first: " + wrong[0]);
     checkTheHudIsDrawn(made);
     checkTheTownIsDrawn(*made.director);
+    checkTheGroundHidesNothingItShould(made);
     return made;
 }
 
@@ -428,7 +447,7 @@ void BM_TownWorldScrolling(benchmark::State& state)
         for (LGBackdropSprite* layer : layers) {
             const LGBackdropSprite::Plan& plan = layer->lastPlan();
             blocks.blended += plan.blended, blocks.opaque += plan.opaque, blocks.flat += plan.flat;
-            blocks.clear += plan.clear, blocks.covered += plan.covered;
+            blocks.clear += plan.clear, blocks.covered += plan.covered, blocks.depthOnly += plan.depthOnly;
         }
     }
     for (LGBackdropSprite* layer : layers)
@@ -495,10 +514,12 @@ void BM_TownWorldScrolling(benchmark::State& state)
         1000 * frameTime / frames, double(drawn) / frames);
     if (withBackdrop) {
         // Blocks of 32 x 32 window pixels, over the five layers.
-        std::printf("the backdrop's blocks a frame: %.0f drawn blended, %.0f drawn opaque, %.0f drawn in one colour, "
-                    "%.0f left out as clear, %.0f left out as covered by a nearer layer\n",
+        std::printf(
+            "the backdrop's blocks a frame: %.0f drawn blended, %.0f drawn opaque, %.0f drawn in one colour, "
+            "%.0f left out as clear, %.0f left out as covered by a nearer layer, %.0f drawn for their depth only "
+            "under the world's opaque ground\n",
             blocks.blended / frames, blocks.opaque / frames, blocks.flat / frames, blocks.clear / frames,
-            blocks.covered / frames);
+            blocks.covered / frames, blocks.depthOnly / frames);
     }
     std::printf("the engine's CPU outside the GL driver: %.3f ms a frame (tick %.3f, world %.3f, object pool %.3f, "
                 "backdrop planning %.3f), %.1f%% of a 16.7 ms frame (target: at most 10%%)\n",

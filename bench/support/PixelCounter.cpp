@@ -192,7 +192,12 @@ template <typename Index> double drawnArea(GLenum mode, GLsizei count, Index ind
 void add(double area, bool clear = false)
 {
     Counter& c = counter();
-    qvbench::pixels::Tally& tally = c.tallies[clear ? std::string("clear") : c.part];
+    // Drawn for the depth only (no colour written): a part of its own, the cheapest pixels.
+    GLboolean colours[4] = { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
+    if (!clear)
+        glGetBooleanv(GL_COLOR_WRITEMASK, colours);
+    const bool depthOnly = !colours[0] && !colours[1] && !colours[2] && !colours[3];
+    qvbench::pixels::Tally& tally = c.tallies[clear ? std::string("clear") : depthOnly ? c.part + "_depth" : c.part];
     if (c.eachDraw) {
         GLint tex = 0, blend = glIsEnabled(GL_BLEND), t2d = glIsEnabled(GL_TEXTURE_2D), fb = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);

@@ -292,6 +292,12 @@ void LGBatchPool::visit()
     m_drawingCollected = false;
 }
 
+void LGBatchPool::prepareBatchesBeforeVisit()
+{
+    if (!m_prepared || m_changedSincePrepared)
+        prepareBatches(nullptr);
+}
+
 void LGBatchPool::prepareBatches(std::vector<LGShownPolygon>* shown)
 {
     sortAllChildren();

@@ -127,6 +127,10 @@ public:
     void descendantDrawingChanged() override { m_changedSincePrepared = m_changedSinceCollected = true; }
     bool collectFrameDamage(CCFrameDamage& damage) override;
     bool finishCollectedFrame(bool drawn) override;
+    // The batches the next visit draws, prepared now when they are not yet ready, for
+    // what is drawn before the pool to see what its polygons will cover. The visit
+    // prepares them again unless a frame's comparison prepared them.
+    void prepareBatchesBeforeVisit();
     void updateBatchesWithCleanup(bool cleanup);
     void transformAndDraw() override;
     void drawBatches();

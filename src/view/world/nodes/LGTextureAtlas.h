@@ -87,6 +87,7 @@ public:
     uint32_t firstVertexOfPolygon(uint32_t index) const { return m_records[index].firstVertex; }
     uint32_t firstIndexOfPolygon(uint32_t index) const { return m_records[index].firstIndex; }
     uint32_t vertexCountOfPolygon(uint32_t index) const { return m_records[index].vertexCount; }
+    uint32_t indexCountOfPolygon(uint32_t index) const { return m_records[index].indexCount; }
     bool dirty() const { return m_dirty; }
     bool indicesDirty() const { return m_indicesDirty; }
     // Decided at initialisation from the device (UIDevice::supportsVertexBuffers).

@@ -5,6 +5,10 @@
 #include "platform/gl/GL.h"
 #include "platform/gl/GLFramebuffer.h"
 #include "view/engine/director/CCDirector.h"
+#include "view/engine/effects/CCGridBase.h"
+#include "view/engine/support/CCArray.h"
+#include "view/world/nodes/LGBatchPool.h"
+#include "view/world/nodes/LGTextureAtlas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,11 +145,15 @@ Ref<LGBackdropSprite> LGBackdropSprite::spriteWithSpriteFrame(const Ref<CCSprite
 bool LGBackdropSprite::coverLayers(const std::vector<LGBackdropSprite*>& nearestFirst, float width, float height)
 {
     LGBackdropCover cover(width, height);
-    for (LGBackdropSprite* layer : nearestFirst) {
-        layer->plan(cover);
-        layer->m_planned = true;
-    }
+    for (LGBackdropSprite* layer : nearestFirst)
+        layer->planAgainst(cover);
     return cover.coversAll();
+}
+
+void LGBackdropSprite::planAgainst(LGBackdropCover& cover)
+{
+    plan(cover);
+    m_planned = true;
 }
 
 const LGTexelCoverage* LGBackdropSprite::coverage()
@@ -188,6 +196,7 @@ bool LGBackdropSprite::plan(LGBackdropCover& cover)
     m_opaqueVertices.clear();
     m_blendedVertices.clear();
     m_flatVertices.clear();
+    m_depthVertices.clear();
     const ccV3F_C4B_T2F_Quad& q = quad();
     const ccBlendFunc blend = blendFunc();
     // Premultiplied or not: an opaque texel replaces what lies behind, a clear one leaves it.
@@ -267,23 +276,40 @@ bool LGBackdropSprite::plan(LGBackdropCover& cover)
         const bool wholeRow = float(r) * B >= bottom && float(r + 1) * B <= top;
         // Runs of blocks of one kind (and for flat blocks one colour) in the row become one
         // quad each.
+        // A run's kind: a texel kind, or kDepthOnly for blocks the world covers.
+        constexpr int kDepthOnly = 255;
         int32_t runStart = -1;
-        LGTexelCoverage::Kind runKind = LGTexelCoverage::Clear;
+        int runKind = LGTexelCoverage::Clear;
         ccColor4B runColour = q.bl.colors;
         auto endRun = [&](int32_t end) {
             if (runStart < 0)
                 return;
-            std::vector<ccV3F_C4B_T2F>& list = runKind == LGTexelCoverage::Flat ? m_flatVertices
-                : runKind == LGTexelCoverage::Opaque                            ? m_opaqueVertices
-                                                                                : m_blendedVertices;
+            std::vector<ccV3F_C4B_T2F>& list = runKind == kDepthOnly ? m_depthVertices
+                : runKind == LGTexelCoverage::Flat                   ? m_flatVertices
+                : runKind == LGTexelCoverage::Opaque                 ? m_opaqueVertices
+                                                                     : m_blendedVertices;
             addQuad(list, localX(float(runStart) * B), localX(float(end) * B), ya, yb, runColour);
             runStart = -1;
         };
         for (int32_t c = c0; c < c1; ++c) {
-            LGTexelCoverage::Kind kind = LGTexelCoverage::Clear;
+            int kind = LGTexelCoverage::Clear;
             ccColor4B colour = q.bl.colors;
             if (cover.covered(c, r)) {
                 ++m_plan.covered;
+            } else if (cover.colourCovered(c, r)) {
+                // The world's ground draws over it: only the depth this layer would write
+                // stays to be written, where it draws at all.
+                kind = kindOf(localX(float(c) * B), localX(float(c + 1) * B), ya, yb, nullptr);
+                if (kind == LGTexelCoverage::Clear) {
+                    ++m_plan.clear;
+                } else {
+                    ++m_plan.depthOnly;
+                    // Drawn whole over the block: the layers behind write no other depth there.
+                    if ((kind == LGTexelCoverage::Opaque || kind == LGTexelCoverage::Flat) && opaqueColour && wholeRow
+                        && float(c) * B >= left && float(c + 1) * B <= right)
+                        cover.cover(c, r);
+                    kind = kDepthOnly;
+                }
             } else {
                 kind = kindOf(localX(float(c) * B), localX(float(c + 1) * B), ya, yb, &colour);
                 if (kind == LGTexelCoverage::Flat && !white)
@@ -335,7 +361,7 @@ void LGBackdropSprite::draw()
         return;
     }
     CCNode::draw();
-    if (m_opaqueVertices.empty() && m_blendedVertices.empty() && m_flatVertices.empty())
+    if (m_opaqueVertices.empty() && m_blendedVertices.empty() && m_flatVertices.empty() && m_depthVertices.empty())
         return;
     glBindTexture(GL_TEXTURE_2D, texture()->name());
     constexpr GLsizei stride = sizeof(ccV3F_C4B_T2F);
@@ -360,13 +386,282 @@ void LGBackdropSprite::draw()
         }
         glEnable(GL_BLEND);
     }
-    if (!m_blendedVertices.empty()) {
+    // Under the world's opaque ground only the depth shows, and only with the depth test
+    // on: written without the colour, the texture or the blending. With the alpha test on
+    // the texels decide which pixels get their depth: drawn as they are.
+    bool depthOnly = false, depthDrawn = false;
+    if (!m_depthVertices.empty() && glIsEnabled(GL_DEPTH_TEST)) {
+        GLboolean depthWrites = GL_TRUE;
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        depthDrawn = depthWrites == GL_TRUE;
+        depthOnly = depthDrawn && !glIsEnabled(GL_ALPHA_TEST);
+    }
+    if (!m_blendedVertices.empty() || (depthDrawn && !depthOnly)) {
         const ccBlendFunc blend = blendFunc();
         const bool ownBlend = blend.src != GL_ONE;
         if (ownBlend)
             glBlendFunc(blend.src, blend.dst);
         drawList(m_blendedVertices);
+        if (depthDrawn && !depthOnly)
+            drawList(m_depthVertices);
         if (ownBlend)
             glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    if (depthOnly) {
+        GLboolean mask[4] = { GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE };
+        glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_2D);
+        drawList(m_depthVertices);
+        glEnable(GL_TEXTURE_2D);
+        glEnable(GL_BLEND);
+        glColorMask(mask[0], mask[1], mask[2], mask[3]);
+    }
+}
+
+// Ground cover
+
+namespace {
+
+struct GroundPoint {
+    float x = 0, y = 0;
+};
+
+float groundCross(GroundPoint o, GroundPoint a, GroundPoint b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+// Nothing the frame draws under `node` (or `node` itself) is turned into a grid's texture
+// or seen through a moved camera: its nodes' transforms place it in the window.
+bool groundPlacedPlainly(CCNode& node)
+{
+    return node.visible() && !(node.grid() && node.grid()->active()) && !node.hasMovedCamera();
+}
+
+} // namespace
+
+void LGGroundCover::coverWithWorld(CCNode& world, LGBackdropCover& cover)
+{
+    CCDirector* director = CCDirector::currentDirector();
+    if (!director
+        || (director->projection() != kCCDirectorProjection2D && director->projection() != kCCDirectorProjection3D))
+        return;
+    // Walks the world down to its pools, adding the vertex z each node lifts its subtree by.
+    std::vector<std::pair<CCNode*, float>> walk { { &world, 0.0f } };
+    while (!walk.empty()) {
+        auto [node, z] = walk.back();
+        walk.pop_back();
+        if (!groundPlacedPlainly(*node))
+            continue;
+        z += node->vertexZ() * CC_CONTENT_SCALE_FACTOR(); // as the node's transform lifts it
+        if (auto* pool = dynamic_cast<LGBatchPool*>(node)) {
+            coverWithPool(*pool, z, cover);
+            continue;
+        }
+        if (CCArray* children = node->children()) {
+            for (uint32_t i = 0; i < children->count(); ++i)
+                walk.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)), z);
+        }
+    }
+}
+
+const LGTexelCoverage* LGGroundCover::texels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    for (const Texels& known : m_texels) {
+        if (known.texture == texture && x >= known.x && y >= known.y && x + width <= known.x + known.width
+            && y + height <= known.y + known.height)
+            return known.coverage.get();
+    }
+    Texels read;
+    read.texture = texture;
+    read.x = x, read.y = y, read.width = width, read.height = height;
+    std::vector<uint8_t> rgba = readTexels(texture, x, y, width, height);
+    if (!rgba.empty())
+        read.coverage = std::make_unique<LGTexelCoverage>(x, y, width, height, rgba.data());
+    m_texels.push_back(std::move(read));
+    return m_texels.back().coverage.get();
+}
+
+void LGGroundCover::coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& cover)
+{
+    if (!pool.children() || pool.children()->count() == 0)
+        return;
+    CCDirector* director = CCDirector::currentDirector();
+    const bool flat = director->projection() == kCCDirectorProjection2D;
+    // Inside the 2D projection's depth range (with room to spare); the 3D projection's
+    // perspective leaves only the plane z = 0 where the nodes place it.
+    const float depthRange = 1000 * CC_CONTENT_SCALE_FACTOR();
+    pool.prepareBatchesBeforeVisit();
+    const CGAffineTransform t = pool.nodeToWorldTransform();
+    constexpr float B = LGBackdropCover::kBlockSide;
+    // How far inside a polygon a block must lie (window pixels): rounding and the 3D
+    // projection's error stay well below it.
+    constexpr float kMargin = 1;
+    const bool poolTests = pool.sortMode() == 0;
+    for (uint32_t b = 0; b < pool.batchCount(); ++b) {
+        const LGBatchPool::node_batch& batch = pool.batches()[b];
+        const LGDrawingInfo& info
+            = LGDrawingInfoIsNull(batch.drawingInfo) ? LGDrawingInfoTable(kLGDrawingTagDefault) : batch.drawingInfo;
+        if ((poolTests && (info.depthTest || info.alphaTest)) || !info.shaderKey.empty())
+            continue;
+        const uint32_t src = info.blendSrc ? info.blendSrc : pool.blendFunc().src;
+        const uint32_t dst = info.blendDst ? info.blendDst : pool.blendFunc().dst;
+        // Blending, only texels that are all opaque in an opaque colour replace what lies behind.
+        const bool blended = info.blend;
+        if (blended && ((src != GL_ONE && src != GL_SRC_ALPHA) || dst != GL_ONE_MINUS_SRC_ALPHA))
+            continue;
+        LGTextureAtlas& atlas = *batch.atlas->atlas;
+        CCTexture2D* texture = atlas.texture();
+        if (blended && (!texture || texture->pixelsWide() == 0 || texture->pixelsHigh() == 0))
+            continue;
+        for (uint32_t slot = batch.firstSlot; slot <= batch.lastSlot && slot < atlas.totalPolygons(); ++slot) {
+            const ccV3F_C4B_T2F* vertices = atlas.vertices() + atlas.firstVertexOfPolygon(slot);
+            const uint32_t vertexCount = atlas.vertexCountOfPolygon(slot);
+            const uint16_t* indices = atlas.indices() + atlas.firstIndexOfPolygon(slot);
+            const uint32_t indexCount = atlas.indexCountOfPolygon(slot);
+            const uint32_t first = atlas.firstVertexOfPolygon(slot);
+            if (vertexCount < 3 || indexCount < 3 || indexCount % 3 != 0 || vertexCount > 64)
+                continue;
+            // In the window, and each vertex drawn where it is placed.
+            std::vector<GroundPoint> points(vertexCount);
+            bool placed = true;
+            for (uint32_t i = 0; i < vertexCount && placed; ++i) {
+                const ccV3F_C4B_T2F& v = vertices[i];
+                const float vz = v.vertices.z + z;
+                placed = flat ? std::fabs(vz) < depthRange : vz == 0;
+                placed = placed && (!blended || v.colors.a == 255);
+                points[i] = { t.a * v.vertices.x + t.c * v.vertices.y + t.tx,
+                    t.b * v.vertices.x + t.d * v.vertices.y + t.ty };
+            }
+            if (!placed)
+                continue;
+            // The triangles must tile one convex polygon: all turned one way, each inner
+            // edge shared by two of them in opposite directions, the outer edges (each in
+            // one triangle) leaving every vertex on their inner side.
+            float turn = 0;
+            std::vector<std::pair<uint32_t, uint32_t>> edges;
+            bool tiled = true;
+            for (uint32_t i = 0; i + 2 < indexCount && tiled; i += 3) {
+                uint32_t k[3];
+                for (int j = 0; j < 3; ++j) {
+                    k[j] = uint32_t(indices[i + uint32_t(j)]) - first;
+                    tiled = tiled && k[j] < vertexCount;
+                }
+                if (!tiled)
+                    break;
+                const float area = groundCross(points[k[0]], points[k[1]], points[k[2]]);
+                if (area == 0 || (turn != 0 && (area > 0) != (turn > 0)))
+                    tiled = false;
+                turn = area;
+                for (int j = 0; j < 3; ++j)
+                    edges.emplace_back(k[j], k[(j + 1) % 3]);
+            }
+            if (!tiled)
+                continue;
+            std::vector<std::pair<uint32_t, uint32_t>> outline;
+            for (const auto& edge : edges) {
+                const size_t same = size_t(std::count(edges.begin(), edges.end(), edge));
+                const size_t opposite
+                    = size_t(std::count(edges.begin(), edges.end(), std::make_pair(edge.second, edge.first)));
+                if (same != 1 || opposite > 1)
+                    tiled = false;
+                else if (opposite == 0)
+                    outline.push_back(edge);
+            }
+            const float side = turn > 0 ? 1.0f : -1.0f;
+            for (const auto& [a, b2] : outline) {
+                for (const GroundPoint& p : points)
+                    tiled = tiled && side * groundCross(points[a], points[b2], p) >= -1e-3f;
+            }
+            if (!tiled || outline.size() < 3)
+                continue;
+            // Blending: texture coordinates an affine function of the window position over
+            // the polygon, to find the texels each block shows.
+            float su = 0, sv = 0, s0 = 0, tu = 0, tv = 0, t0 = 0;
+            const LGTexelCoverage* coverage = nullptr;
+            if (blended) {
+                const uint32_t i0 = uint32_t(indices[0]) - first, i1 = uint32_t(indices[1]) - first,
+                               i2 = uint32_t(indices[2]) - first;
+                const GroundPoint p0 = points[i0], p1 = points[i1], p2 = points[i2];
+                const float det = groundCross(p0, p1, p2);
+                const ccTex2F c0 = vertices[i0].texCoords, c1 = vertices[i1].texCoords, c2 = vertices[i2].texCoords;
+                auto solve = [&](float f0, float f1, float f2, float& fx, float& fy, float& f00) {
+                    fx = ((f1 - f0) * (p2.y - p0.y) - (f2 - f0) * (p1.y - p0.y)) / det;
+                    fy = ((f2 - f0) * (p1.x - p0.x) - (f1 - f0) * (p2.x - p0.x)) / det;
+                    f00 = f0 - fx * p0.x - fy * p0.y;
+                };
+                solve(c0.u, c1.u, c2.u, su, sv, s0);
+                solve(c0.v, c1.v, c2.v, tu, tv, t0);
+                float minS = INFINITY, maxS = -INFINITY, minT = INFINITY, maxT = -INFINITY;
+                for (uint32_t i = 0; i < vertexCount; ++i) {
+                    const float s = su * points[i].x + sv * points[i].y + s0;
+                    const float tt = tu * points[i].x + tv * points[i].y + t0;
+                    tiled = tiled && std::fabs(s - vertices[i].texCoords.u) < 1e-4f
+                        && std::fabs(tt - vertices[i].texCoords.v) < 1e-4f;
+                    minS = std::min(minS, s), maxS = std::max(maxS, s);
+                    minT = std::min(minT, tt), maxT = std::max(maxT, tt);
+                }
+                if (!tiled)
+                    continue;
+                const float w = float(texture->pixelsWide()), h = float(texture->pixelsHigh());
+                const int32_t x0 = std::max(0, int32_t(std::floor(minS * w)) - 1);
+                const int32_t y0 = std::max(0, int32_t(std::floor(minT * h)) - 1);
+                const int32_t x1 = std::min(int32_t(w), int32_t(std::ceil(maxS * w)) + 1);
+                const int32_t y1 = std::min(int32_t(h), int32_t(std::ceil(maxT * h)) + 1);
+                coverage = texels(texture->name(), x0, y0, x1 - x0, y1 - y0);
+                if (!coverage)
+                    continue;
+            }
+            float left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+            for (const GroundPoint& p : points) {
+                left = std::min(left, p.x), right = std::max(right, p.x);
+                bottom = std::min(bottom, p.y), top = std::max(top, p.y);
+            }
+            // Inside every outer edge by the margin (the edges' lengths scale the cross products).
+            auto inside = [&](float x, float y) {
+                for (const auto& [a, b2] : outline) {
+                    const GroundPoint pa = points[a], pb = points[b2];
+                    const float length = std::hypot(pb.x - pa.x, pb.y - pa.y);
+                    if (side * groundCross(pa, pb, { x, y }) < kMargin * length)
+                        return false;
+                }
+                return true;
+            };
+            const float texW = blended ? float(texture->pixelsWide()) : 0,
+                        texH = blended ? float(texture->pixelsHigh()) : 0;
+            const int32_t c0 = std::max(0, int32_t(std::floor(left / B)));
+            const int32_t c1 = std::min(cover.columns(), int32_t(std::ceil(right / B)));
+            const int32_t r0 = std::max(0, int32_t(std::floor(bottom / B)));
+            const int32_t r1 = std::min(cover.rows(), int32_t(std::ceil(top / B)));
+            for (int32_t r = r0; r < r1; ++r) {
+                const float ya = float(r) * B, yb = float(r + 1) * B;
+                for (int32_t c = c0; c < c1; ++c) {
+                    if (cover.covered(c, r) || cover.colourCovered(c, r))
+                        continue;
+                    const float xa = float(c) * B, xb = float(c + 1) * B;
+                    if (!inside(xa, ya) || !inside(xb, ya) || !inside(xa, yb) || !inside(xb, yb))
+                        continue;
+                    if (coverage) {
+                        // The texels the block's pixels sample, with the neighbours linear
+                        // filtering mixes in.
+                        float sMin = INFINITY, sMax = -INFINITY, tMin = INFINITY, tMax = -INFINITY;
+                        for (const GroundPoint& p : { GroundPoint { xa, ya }, GroundPoint { xb, ya },
+                                 GroundPoint { xa, yb }, GroundPoint { xb, yb } }) {
+                            const float s = su * p.x + sv * p.y + s0, tt = tu * p.x + tv * p.y + t0;
+                            sMin = std::min(sMin, s), sMax = std::max(sMax, s);
+                            tMin = std::min(tMin, tt), tMax = std::max(tMax, tt);
+                        }
+                        const LGTexelCoverage::Kind kind = coverage->kindOfTexels(
+                            int32_t(std::floor(sMin * texW - 0.5f)), int32_t(std::floor(tMin * texH - 0.5f)),
+                            int32_t(std::floor(sMax * texW - 0.5f)) + 1, int32_t(std::floor(tMax * texH - 0.5f)) + 1);
+                        if (kind != LGTexelCoverage::Opaque && kind != LGTexelCoverage::Flat)
+                            continue;
+                    }
+                    cover.coverColour(c, r);
+                }
+            }
+        }
     }
 }

@@ -18,11 +18,14 @@
 
 #include "view/engine/sprites/CCSprite.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-// Which window blocks are covered by opaque texels of the layers drawn later.
+// Which window blocks are covered by opaque texels of the layers drawn later. A block
+// the world's opaque ground alone covers (`coverColour`) still has the depth the layers
+// behind it would write: they draw it for its depth only.
 class LGBackdropCover {
 public:
     static constexpr float kBlockSide = 32; // window pixels
@@ -34,12 +37,23 @@ public:
     float height() const { return m_height; }
     int32_t columns() const { return m_columns; }
     int32_t rows() const { return m_rows; }
-    bool covered(int32_t column, int32_t row) const { return m_covered[size_t(row * m_columns + column)] != 0; }
-    void cover(int32_t column, int32_t row) { m_covered[size_t(row * m_columns + column)] = 1; }
-    // Every block covered (none for an empty window).
+    bool covered(int32_t column, int32_t row) const { return m_covered[size_t(row * m_columns + column)] == kWhole; }
+    void cover(int32_t column, int32_t row) { m_covered[size_t(row * m_columns + column)] = kWhole; }
+    // Only the colour: the block is drawn over opaquely later, by polygons that write no depth.
+    bool colourCovered(int32_t column, int32_t row) const
+    {
+        return m_covered[size_t(row * m_columns + column)] == kColour;
+    }
+    void coverColour(int32_t column, int32_t row)
+    {
+        uint8_t& block = m_covered[size_t(row * m_columns + column)];
+        block = std::max(block, kColour);
+    }
+    // Every block covered, if only its colour (none for an empty window).
     bool coversAll() const;
 
 private:
+    static constexpr uint8_t kColour = 1, kWhole = 2;
     float m_width = 0, m_height = 0;
     int32_t m_columns = 0, m_rows = 0;
     std::vector<uint8_t> m_covered;
@@ -66,6 +80,28 @@ private:
     std::vector<uint32_t> m_opaque, m_shown, m_unlikeRight, m_unlikeBelow;
 };
 
+class LGBatchPool;
+
+// Adds to `cover` the window blocks that the batch pools under `world` fill with opaque
+// pixels: polygons drawn without blending, or blending texels that are all opaque in an
+// opaque colour, with neither the depth nor the alpha test, nor a shader. The pools
+// prepare their batches for it. `world` is drawn after the layers still to be planned,
+// and its nodes are placed as they will be drawn.
+class LGGroundCover {
+public:
+    void coverWithWorld(CCNode& world, LGBackdropCover& cover);
+
+private:
+    void coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& cover);
+    struct Texels {
+        uint32_t texture = 0;
+        int32_t x = 0, y = 0, width = 0, height = 0;
+        std::unique_ptr<LGTexelCoverage> coverage; // none: cannot be read
+    };
+    const LGTexelCoverage* texels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height);
+    std::vector<Texels> m_texels;
+};
+
 class LGBackdropSprite : public CCSprite {
 public:
     static Ref<LGBackdropSprite> spriteWithSpriteFrame(const Ref<CCSpriteFrame>& frame);
@@ -76,15 +112,19 @@ public:
     // of the window with opaque texels: drawn as planned, they leave nothing behind them
     // showing anywhere in the window.
     static bool coverLayers(const std::vector<LGBackdropSprite*>& nearestFirst, float width, float height);
+    // Plans this layer's next drawing against what the nearer layers (and the world in
+    // front of it) cover, then adds the blocks it covers itself.
+    void planAgainst(LGBackdropCover& cover);
 
     void draw() override;
 
     // What the last plan drew (tests and benchmarks): blocks drawn blended, drawn opaque,
-    // drawn opaque in one colour without the texture, and left out (clear or covered);
-    // `cut` false when the sprite drew its quad whole.
+    // drawn opaque in one colour without the texture, and left out (clear or covered),
+    // and drawn for their depth only under the world's opaque ground; `cut` false when the
+    // sprite drew its quad whole.
     struct Plan {
         bool cut = false;
-        uint32_t blended = 0, opaque = 0, flat = 0, clear = 0, covered = 0;
+        uint32_t blended = 0, opaque = 0, flat = 0, clear = 0, covered = 0, depthOnly = 0;
     };
     const Plan& lastPlan() const { return m_plan; }
 
@@ -100,5 +140,5 @@ private:
     bool m_coverageFailed = false;
     bool m_planned = false;
     Plan m_plan;
-    std::vector<ccV3F_C4B_T2F> m_opaqueVertices, m_blendedVertices, m_flatVertices;
+    std::vector<ccV3F_C4B_T2F> m_opaqueVertices, m_blendedVertices, m_flatVertices, m_depthVertices;
 };

@@ -4,10 +4,8 @@
 #include "view/engine/director/CCDirector.h"
 #include "view/engine/support/CCArray.h"
 #include "view/engine/support/ccCArray.h"
-#include "view/world/view/LGBackdropSprite.h"
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -116,7 +114,7 @@ void LGParallaxNode::scrollLayerDidZoomTo(CGPoint position)
     }
 }
 
-bool LGParallaxNode::planBackdrop()
+bool LGParallaxNode::planBackdrop(bool withWorld)
 {
     CCDirector* director = CCDirector::currentDirector();
     CCArray* children = this->children();
@@ -124,27 +122,34 @@ bool LGParallaxNode::planBackdrop()
         return false;
     sortAllChildren();
     // Drawn in the children's order: the nearest layer is the last.
-    std::vector<LGBackdropSprite*> nearestFirst;
-    for (uint32_t i = children->count(); i-- > 0;) {
-        if (auto* layer = dynamic_cast<LGBackdropSprite*>(children->objectAtIndex(i)))
-            nearestFirst.push_back(layer);
-    }
-    if (nearestFirst.empty())
+    bool layers = false;
+    for (uint32_t i = 0; i < children->count() && !layers; ++i)
+        layers = dynamic_cast<LGBackdropSprite*>(children->objectAtIndex(i)) != nullptr;
+    if (!layers)
         return false;
     const CGSize window = director->winSizeInPixels();
-    return LGBackdropSprite::coverLayers(nearestFirst, window.width, window.height);
+    LGBackdropCover cover(window.width, window.height);
+    for (uint32_t i = children->count(); i-- > 0;) {
+        auto* child = static_cast<CCNode*>(children->objectAtIndex(i));
+        if (auto* layer = dynamic_cast<LGBackdropSprite*>(child))
+            layer->planAgainst(cover);
+        else if (withWorld)
+            m_groundCover.coverWithWorld(*child, cover);
+    }
+    return cover.coversAll();
 }
 
 void LGParallaxNode::visit()
 {
     if (visible())
-        planBackdrop();
+        planBackdrop(m_leavesOutUnderGround);
     CCNode::visit();
 }
 
 bool LGParallaxNode::backdropFillsWindowOpaquely()
 {
-    return visible() && planBackdrop();
+    // The layers alone: the world's pools prepare their batches only for the frame's drawing.
+    return visible() && planBackdrop(false);
 }
 
 void LGParallaxNode::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)

@@ -8,6 +8,7 @@
 // scale also follows the zoom by its ratio.
 
 #include "view/engine/nodes/CCNode.h"
+#include "view/world/view/LGBackdropSprite.h"
 #include "view/world/view/LGParallaxScroller.h"
 
 struct ccArray;
@@ -55,6 +56,10 @@ public:
     // opaque texels (plans them to find out). Only the node's own part: whether it is
     // drawn at all, and how, is its ancestors' to say.
     bool backdropFillsWindowOpaquely();
+    // Whether the layers behind the world's content leave out what its opaque ground
+    // covers (on; off draws them whole there, for comparison).
+    bool leavesOutUnderGround() const { return m_leavesOutUnderGround; }
+    void setLeavesOutUnderGround(bool leaves) { m_leavesOutUnderGround = leaves; }
     void removeChild_cleanup(const Ref<CCNode>& child, bool cleanup) override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
@@ -67,7 +72,9 @@ public:
 
 private:
     // Plans the backdrop layers for the director's window; true when they cover all of it.
-    bool planBackdrop();
+    // `withWorld`: the layers behind the world's content leave out what its opaque ground
+    // covers (drawn for their depth only).
+    bool planBackdrop(bool withWorld);
     float referenceScale() const;
     // The reference position's displacement from the centre, in unscaled units.
     CGPoint displacementFor(CGPoint position) const;
@@ -80,4 +87,6 @@ private:
     CGPoint m_lastPosition;
     float m_lastScale = 1;
     bool m_useParallaxScaling = false;
+    bool m_leavesOutUnderGround = true;
+    LGGroundCover m_groundCover;
 };

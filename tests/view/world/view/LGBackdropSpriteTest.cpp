@@ -13,9 +13,15 @@
 #include "view/engine/director/EAGLViewHost.h"
 #include "view/engine/layers/CCLayerColor.h"
 #include "view/engine/layers/CCScene.h"
+#include "view/world/nodes/LGBatchPool.h"
+#include "view/world/nodes/LGShape.h"
+#include "view/world/nodes/LGSprite.h"
+#include "view/world/scene/LGRenderWorldLayer.h"
 #include "view/world/scene/LGScene.h"
+#include "view/world/view/LGScrollLayer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -328,6 +334,135 @@ INSTANTIATE_TEST_SUITE_P(World, World_SceneOverViews,
     [](const testing::TestParamInfo<SceneOverViewsCase>& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
+
+} // namespace
+
+namespace {
+
+// 64 x 64 texels: opaque in changing colours, or with a clear left half.
+Ref<CCTexture2D> makeLandPicture(bool clearLeftHalf)
+{
+    std::vector<uint8_t> rgba(size_t(kSide * kSide * 4));
+    for (int j = 0; j < kSide; ++j) {
+        for (int i = 0; i < kSide; ++i) {
+            uint8_t* p = &rgba[size_t(j * kSide + i) * 4];
+            const bool clear = clearLeftHalf && i < kSide / 2;
+            p[0] = clear ? 0 : uint8_t(60 + i), p[1] = clear ? 0 : uint8_t(120 + j), p[2] = clear ? 0 : 40;
+            p[3] = clear ? 0 : 255;
+        }
+    }
+    Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
+    EXPECT_TRUE(texture->initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+        rgba.data(), kTexturePixelFormat_RGBA8888, kSide, kSide, CGSizeMake(kSide, kSide)));
+    return texture;
+}
+
+struct GroundCase {
+    const char* name;
+    bool blend; // drawn blended (else replacing what lies behind)
+    bool clearLeftHalf; // the land's texels
+    uint8_t opacity = 255;
+    bool diamond = false; // the land's polygon: a diamond in its square (else the square)
+    bool covers = true; // the land hides some of the backdrop's blocks
+};
+
+class World_GroundCover : public DirectorTest, public testing::WithParamInterface<GroundCase> {
+protected:
+    void SetUp() override
+    {
+        DirectorTest::SetUp();
+        makeDirector(true, 2); // 960 x 640 pixels
+    }
+    void TearDown() override
+    {
+        if (world)
+            world->stopSimulation();
+        DirectorTest::TearDown();
+        world = nullptr;
+    }
+    Ref<LGWorld> world;
+};
+
+// A world whose land covers part of its backdrop: the frame drawn leaving out the backdrop
+// under the land's opaque pixels is the frame drawn with all of it, pixel for pixel. The
+// land draws no depth, so the backdrop's depth stays where the land hides it: a square
+// drawn later behind the backdrop's plane, with the depth test, stays hidden there.
+TEST_P(World_GroundCover, TheBackdropLeftOutUnderOpaqueLandLeavesTheFrameAsItWas)
+{
+    const GroundCase& c = GetParam();
+    world = worldtest::makeIsoWorld();
+    world->stopSimulation();
+    LGScene& scene = *world->scene();
+    scene.activateParallaxModeWithParallaxScaling(false);
+    const CGRect rect = CGRectMake(kFrameOrigin, kFrameOrigin, kFrameSide, kFrameSide);
+    Ref<LGBackdropSprite> island = LGBackdropSprite::spriteWithSpriteFrame(
+        CCSpriteFrame::frameWithTexture_rectInPixels_rotated_offset_originalSize(
+            makeOpaquePicture(), rect, false, CGPointZero, rect.size));
+    island->setBlendFunc({ GL_ONE, GL_ONE_MINUS_SRC_ALPHA });
+    island->setScale(24);
+    scene.addParallaxSprite_z_parallaxRatio_positionOffset(island, -1, CGPointZero, CGPointZero);
+    auto& director = *static_cast<CCDirectorIOS*>(CCDirector::currentDirector());
+    director.runWithScene(Ref<CCScene>(&scene));
+    director.drawScene();
+    island->setPosition(island->parent()->convertToNodeSpace(CGPointMake(240, 160)));
+
+    // The land: 64 x 64 texels scaled to 320 x 240 points around the window's middle.
+    LGRenderWorldLayer& render = *scene.renderLayer();
+    Ref<LGShape> shape = c.diamond ? LGShape::isoTileWithBounds(CGRectMake(0, 0, kSide, kSide)) : Ref<LGShape>();
+    Ref<LGSprite> land = worldtest::worldSprite(makeLandPicture(c.clearLeftHalf), CGPointZero, 0, shape);
+    LGDrawingInfo info;
+    info.blend = c.blend;
+    info.opaque = !c.blend;
+    info.layer = 1;
+    land->setDrawingInfo(info);
+    land->setScaleX(5);
+    land->setScaleY(3.75f);
+    land->setOpacity(c.opacity);
+    render.objectBatchNode()->addChild(land);
+    land->setPosition(render.objectBatchNode()->convertToNodeSpace(CGPointMake(80, 40)));
+    // Behind the backdrop's plane, drawn after the land with the depth test.
+    Ref<CCLayerColor> behind = CCLayerColor::layerWithColor_width_height({ 250, 20, 20, 255 }, 200, 120);
+    behind->setVertexZ(-20);
+    render.addChild_z(behind, 5);
+    behind->setPosition(render.convertToNodeSpace(CGPointMake(140, 100)));
+
+    LGParallaxNode& parallax = *scene.scrollLayer()->parallaxNode();
+    parallax.setLeavesOutUnderGround(false);
+    director.drawScene();
+    auto whole = director.readFrame();
+    ASSERT_TRUE(whole) << whole.error().description();
+    EXPECT_EQ(island->lastPlan().depthOnly, 0u);
+    parallax.setLeavesOutUnderGround(true);
+    director.drawScene();
+    auto leftOut = director.readFrame();
+    ASSERT_TRUE(leftOut) << leftOut.error().description();
+    const LGBackdropSprite::Plan& plan = island->lastPlan();
+    EXPECT_TRUE(plan.cut);
+    if (c.covers)
+        EXPECT_GT(plan.depthOnly, 10u);
+    else
+        EXPECT_EQ(plan.depthOnly, 0u);
+    const FrameDifference d = compare(*whole, *leftOut);
+    EXPECT_EQ(d.pixels, 0u);
+    // The land shows over the backdrop.
+    land->setVisible(false);
+    director.drawScene();
+    auto withoutLand = director.readFrame();
+    ASSERT_TRUE(withoutLand);
+    EXPECT_GT(compare(*whole, *withoutLand).pixels, 20000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(World, World_GroundCover,
+    testing::Values(GroundCase { "replacing", false, false }, GroundCase { "replacing clear texels too", false, true },
+        GroundCase { "replacing, a diamond", false, false, 255, true },
+        GroundCase { "blended opaque texels", true, false }, GroundCase { "blended, a clear half", true, true },
+        GroundCase { "blended, see-through", true, false, 200, false, false }),
+    [](const testing::TestParamInfo<GroundCase>& info) {
+        std::string name = info.param.name;
+        std::replace_if(
+            name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
         return name;
     });
 
