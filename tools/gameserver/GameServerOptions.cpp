@@ -41,8 +41,14 @@ struct CommandLine {
     {
         app.set_help_flag("-h,--help", "Print this help and exit");
         app.add_flag("--version", options.showVersion, "Print the version and exit");
-        app.add_option("--port", options.port, "Port on 127.0.0.1; 0 picks a free one (default 0)")
-            ->check(CLI::Range(0, 65535));
+        CLI::Option* port = app.add_option("--port", options.port, "Port on 127.0.0.1; 0 picks a free one (default 0)")
+                                ->check(CLI::Range(0, 65535));
+        app.add_option("--listen-fd", options.listenDescriptor,
+               "Serve on the socket open as descriptor N, bound to 127.0.0.1 and listening\n"
+               "(a game that starts its own server makes it, so that it knows the address at once)")
+            ->type_name("N")
+            ->check(CLI::Range(3, 65535))
+            ->excludes(port);
         app.add_option("--content", options.contentFolder,
             "The content pack folder written by quillvale-content (default: the sample content\n"
             "packed by the build next to this program)");
