@@ -33,8 +33,9 @@ std::filesystem::path programFolder()
 // One command line description for parsing and for the help text.
 struct CommandLine {
     CLI::App app { "The local game server: speaks the game's protocol on http://127.0.0.1:PORT/ and serves a\n"
-                   "content pack under /res/. When it is ready it prints one line,\n"
-                   "\"listening http://127.0.0.1:<port>/\", on standard output. Stop it with Ctrl-C or SIGTERM.",
+                   "content pack under /res/. As soon as it listens it prints one line,\n"
+                   "\"listening http://127.0.0.1:<port>/\", on standard output (requests made from then on\n"
+                   "are answered once its store and content are open). Stop it with Ctrl-C or SIGTERM.",
         "quillvale-server" };
 
     explicit CommandLine(GameServerOptions& options)
