@@ -10,6 +10,15 @@
 // process from a slow load, and the processor time of the whole run, the game's and its
 // local server's, which the machine's load changes less than the clock) and the minimum,
 // median and maximum.
+//
+// Cold load, window over headless: the game launched to the town screen's push in turns
+// headless and in a window (SDL's offscreen driver unless DISPLAY or SDL_VIDEODRIVER says
+// otherwise), each launch cold: a new data root, so an empty resource cache (every resource
+// downloaded), no saved game and a new store for the local server. (Cold does not mean an
+// empty page cache: dropping it needs root and slows every other program on the machine.)
+// The moment is read from the device record the game writes under its data root, the same
+// line in both modes. Each pair's window time over its headless time is printed, and the
+// largest; goal: at most 1.5 in every pair.
 #include "support/BenchCheck.h"
 
 #include <benchmark/benchmark.h>
@@ -20,8 +29,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <spawn.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -134,6 +146,109 @@ BENCHMARK(LaunchToTownFromAWarmCache)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(qvbench::smoke() ? 1 : 9);
 
+extern "C" char** environ;
+
+// One cold launch to the town screen's push, in seconds from the start of the process, or a
+// negative figure when the game did not get there or did not end well.
+double coldLaunchToTown(bool window, int number)
+{
+    const fs::path root = folder().root / ("cold-" + std::to_string(number) + (window ? "-window" : "-headless"));
+    const fs::path record = root / "Library" / "Device" / "record.jsonl";
+    std::string command = "env -u QUILLVALE_SERVER_URL QUILLVALE_HOME='" + root.string() + "' ";
+    if (window && !std::getenv("DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        command += "SDL_VIDEODRIVER=offscreen ";
+    command += std::string("'") + QV_APP_BIN + "'" + (window ? "" : " --headless") + " --seed 1 --script '"
+        + (folder().root / "town.run").string() + "' --output '" + root.string() + "' > /dev/null 2>&1";
+    const char* argv[] = { "/bin/sh", "-c", command.c_str(), nullptr };
+    const auto start = std::chrono::steady_clock::now();
+    pid_t game = -1;
+    if (::posix_spawn(&game, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+        return -1;
+    // The record is written a line at a time, flushed: read what has come so far.
+    double pushed = -1;
+    std::string seen;
+    int status = 0;
+    for (;;) {
+        const bool ended = ::waitpid(game, &status, WNOHANG) == game;
+        if (pushed < 0) {
+            std::ifstream in(record, std::ios::binary);
+            if (in) {
+                in.seekg(std::streamoff(seen.size()));
+                seen.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                if (seen.find("\"call\":\"townScreen\"") != std::string::npos)
+                    pushed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }
+        }
+        if (ended)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pushed < 0 ? 2 : 20));
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? pushed : -1;
+}
+
+struct ColdPair {
+    double headless = 0;
+    double window = 0;
+};
+
+std::vector<ColdPair>& coldPairs()
+{
+    static std::vector<ColdPair> pairs;
+    return pairs;
+}
+
+void ColdLoadWindowOverHeadless(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const int number = int(coldPairs().size());
+        ColdPair pair { coldLaunchToTown(false, number), coldLaunchToTown(true, number) };
+        if (pair.headless < 0 || pair.window < 0) {
+            state.SkipWithError(pair.headless < 0 ? "the headless game did not reach the town"
+                                                  : "the game in the window did not reach the town");
+            break;
+        }
+        coldPairs().push_back(pair);
+        state.SetIterationTime(pair.window);
+    }
+}
+BENCHMARK(ColdLoadWindowOverHeadless)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(qvbench::smoke() ? 1 : 9);
+
+void printSpread(const char* what, std::vector<double> values, double unit = 1000, const char* suffix = " ms")
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    const int digits = unit == 1 ? 2 : 0;
+    std::printf("%s, %zu runs: min %.*f%s, median %.*f%s, max %.*f%s\n", what, n, digits, values.front() * unit, suffix,
+        digits, median * unit, suffix, digits, values.back() * unit, suffix);
+}
+
+void printColdPairs()
+{
+    const std::vector<ColdPair>& pairs = coldPairs();
+    if (pairs.empty())
+        return;
+    std::vector<double> headless, window, ratios;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const ColdPair& pair = pairs[i];
+        std::printf("cold run %2zu: town pushed headless %6.0f ms, in the window %6.0f ms, window over headless %.2f\n",
+            i + 1, pair.headless * 1000, pair.window * 1000, pair.window / pair.headless);
+        headless.push_back(pair.headless);
+        window.push_back(pair.window);
+        ratios.push_back(pair.window / pair.headless);
+    }
+    printSpread("cold load to the town, headless", headless);
+    printSpread("cold load to the town, in the window", window);
+    printSpread("cold load, window over headless", ratios, 1, "");
+    std::printf("cold load, window over headless: max %.2f (goal: at most 1.5 in every run)\n",
+        *std::max_element(ratios.begin(), ratios.end()));
+}
+
 void printLaunches()
 {
     const std::vector<Launch>& launches = timedLaunches();
@@ -149,13 +264,6 @@ void printLaunches()
         times.push_back(launch.firstFrame);
         cpu.push_back(launch.cpuSeconds);
     }
-    auto printSpread = [](const char* what, std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        const size_t n = values.size();
-        const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-        std::printf("%s, %zu runs: min %.0f ms, median %.0f ms, max %.0f ms\n", what, n, values.front() * 1000,
-            median * 1000, values.back() * 1000);
-    };
     printSpread("launch to the town's first frame", times);
     printSpread("processor time of a run", cpu);
 }
@@ -173,6 +281,7 @@ int main(int argc, char** argv)
     }
     const int status = qvbench::runBenchmarks();
     printLaunches();
+    printColdPairs();
     benchmark::Shutdown();
     return status;
 }

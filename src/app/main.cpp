@@ -123,17 +123,13 @@ int main(int argc, char** argv)
             clockPath.clear();
         }
     }
-    // The server starts while the game makes its GL context; it is waited for right before
-    // the game needs it.
+    // The server starts while the game makes its GL context, launches and loads: its
+    // address is known at once, and the first request waits until it serves.
     platform::Expected<bool> server = localPlay.start(clockPath);
     if (!server)
         LLOG_ERROR(LogGroup::LocalPlay, "%@; playing without a server", server.error().localizedDescription());
     options.beforeLaunch = [&localPlay] {
-        if (!localPlay.isStarting())
-            return;
-        if (platform::Expected<void> ready = localPlay.waitUntilReady(); !ready)
-            LLOG_ERROR(LogGroup::LocalPlay, "%@; playing without a server", ready.error().localizedDescription());
-        else
+        if (localPlay.isStarting())
             LLOG_INFO(LogGroup::LocalPlay, "local game server at %@ (store in %@)", localPlay.baseURL(),
                 LocalPlay::localServerFolder());
     };

@@ -338,4 +338,63 @@ TEST(App_LocalPlay, ASecondGameOnTheSameDataRootIsRefused)
     EXPECT_EQ(status, 0) << "free again once the first game ended";
 }
 
+// The game does not wait for its server: the address is set when the server is started, a
+// request made at once (before the server printed its address) waits for it and is
+// answered; a server that cannot open its store refuses the request instead of leaving it
+// waiting, and says so.
+TEST(App_LocalPlay, TheServersAddressIsSetAtOnceAndARequestMadeBeforeItServesIsAnswered)
+{
+    struct Case {
+        const char* name;
+        bool storeUsable; // false: the store's file is a folder
+    };
+    for (const Case c :
+        { Case { "a server that starts", true }, Case { "a server that cannot open its store", false } }) {
+        SCOPED_TRACE(c.name);
+        testsupport::TemporaryFolder home("local-play-early");
+        std::string previous = getenv("QUILLVALE_HOME");
+        ::setenv("QUILLVALE_HOME", home.string().c_str(), 1);
+        ::unsetenv("QUILLVALE_SERVER_URL");
+        platform::Paths::reset();
+        {
+            LocalPlay play;
+            ASSERT_TRUE(play.acquireDataRoot());
+            if (!c.storeUsable)
+                fs::create_directories(fs::path(LocalPlay::localServerFolder()) / "server.db");
+            platform::Expected<bool> started = play.start({}, GameServerProcess::defaultBinary());
+            ASSERT_TRUE(started && *started);
+            const char* setting = std::getenv("QUILLVALE_SERVER_URL");
+            ASSERT_NE(setting, nullptr);
+            EXPECT_EQ(play.baseURL(), setting);
+            const std::string prefix = "http://127.0.0.1:";
+            ASSERT_TRUE(play.baseURL().starts_with(prefix)) << play.baseURL();
+            httplib::Client client("127.0.0.1", std::stoi(play.baseURL().substr(prefix.size())));
+            client.set_read_timeout(10);
+            httplib::Result reply = client.Get("/res/manifest.json");
+            if (c.storeUsable) {
+                ASSERT_TRUE(reply) << httplib::to_string(reply.error());
+                EXPECT_EQ(reply->status, 200);
+                EXPECT_TRUE(play.waitUntilReady());
+            } else {
+                EXPECT_FALSE(reply) << "answered " << reply->status;
+                // Kept open by anyone but the server, the socket would take the connection
+                // and leave it waiting for ever.
+                httplib::Result later = client.Get("/res/manifest.json");
+                EXPECT_FALSE(later);
+                if (!later)
+                    EXPECT_EQ(later.error(), httplib::Error::Connection) << "nothing listens there any more";
+            }
+            play.stop();
+            EXPECT_EQ(std::getenv("QUILLVALE_SERVER_URL"), nullptr);
+        }
+        if (!c.storeUsable) {
+            auto log = platform::readTextFile(fs::path(home.path()) / "Library" / "LocalServer" / "server.log");
+            ASSERT_TRUE(log);
+            EXPECT_NE(log->find("cannot open the store"), std::string::npos) << *log;
+        }
+        ::setenv("QUILLVALE_HOME", previous.c_str(), 1);
+        platform::Paths::reset();
+    }
+}
+
 } // namespace

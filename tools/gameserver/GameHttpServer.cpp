@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -571,7 +572,13 @@ GameHttpServer::GameHttpServer(BodyLimit bodyLimit)
     set_payload_max_length(kMaxBodyBytes);
 }
 
-GameHttpServer::~GameHttpServer() = default;
+GameHttpServer::~GameHttpServer()
+{
+    // Bound but never served (a start that failed after the socket listened): the waiting
+    // connections are refused now, not when the process ends.
+    if (socket_t socket = svr_sock_.exchange(INVALID_SOCKET); socket != INVALID_SOCKET)
+        ::close(socket);
+}
 
 int GameHttpServer::bindLoopback(int port)
 {
@@ -582,6 +589,27 @@ int GameHttpServer::bindLoopback(int port)
     if (bound > 0 && ::listen(svr_sock_, kListenBacklog) != 0)
         return 0;
     return bound > 0 ? bound : 0;
+}
+
+int GameHttpServer::adoptListeningSocket(int descriptor)
+{
+    int type = 0, listening = 0;
+    socklen_t length = sizeof type;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_TYPE, &type, &length) != 0 || type != SOCK_STREAM)
+        return 0;
+    length = sizeof listening;
+    if (::getsockopt(descriptor, SOL_SOCKET, SO_ACCEPTCONN, &listening, &length) != 0 || !listening)
+        return 0;
+    sockaddr_in address {};
+    length = sizeof address;
+    if (::getsockname(descriptor, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sin_family != AF_INET
+        || address.sin_addr.s_addr != htonl(INADDR_LOOPBACK) || address.sin_port == 0)
+        return 0;
+    // Ours alone from here: not passed on to anything this process might run.
+    if (::fcntl(descriptor, F_SETFD, FD_CLOEXEC) != 0 || ::listen(descriptor, kListenBacklog) != 0)
+        return 0;
+    svr_sock_ = descriptor;
+    return ntohs(address.sin_port);
 }
 
 std::shared_ptr<GameHttpServer::WorkerPool> GameHttpServer::pool()

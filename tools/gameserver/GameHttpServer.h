@@ -65,6 +65,11 @@ public:
     // Binds 127.0.0.1 (port 0: any free one) with the full listen backlog; the
     // port, or 0 when it cannot listen.
     int bindLoopback(int port);
+    // Takes a TCP socket that another process bound to 127.0.0.1 and listens on (the
+    // game's local play hands its server one, so that it knows the address before the
+    // server runs) and raises its backlog; the port, or 0 when the descriptor is no such
+    // socket.
+    int adoptListeningSocket(int descriptor);
 
     // Wakes every waiting connection, then stops listening and joins the
     // connection threads.

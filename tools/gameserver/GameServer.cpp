@@ -73,7 +73,7 @@ void GameServer::registerEndpoints()
         m_endpoints.add("test/echo", makeRef<EchoEndpoint>());
 }
 
-platform::Expected<int> GameServer::start()
+platform::Expected<int> GameServer::start(const std::function<void(int port)>& listening)
 {
     QV_ASSERT(!m_http, "the server is already started");
     if (!m_options.clockFile.empty()) {
@@ -83,14 +83,32 @@ platform::Expected<int> GameServer::start()
             return clock.error();
         m_flags.useSharedClock(std::move(*clock));
     }
+    // Then the socket: from here on a client's connection waits in the listen backlog (and
+    // its request with it) while the store and the content are opened, so whoever started
+    // us can go on with its own start-up as soon as it has the address.
+    m_http
+        = std::make_unique<GameHttpServer>([this](const std::string& path) { return m_pipeline->bodyLimitFor(path); });
+    m_port = m_options.listenDescriptor >= 0 ? m_http->adoptListeningSocket(m_options.listenDescriptor)
+                                             : m_http->bindLoopback(m_options.port);
+    if (m_port <= 0) {
+        m_http.reset();
+        return startError(m_options.listenDescriptor >= 0
+                ? "descriptor " + std::to_string(m_options.listenDescriptor) + " is not a socket listening on 127.0.0.1"
+                : "cannot listen on 127.0.0.1:" + std::to_string(m_options.port));
+    }
+    if (listening)
+        listening(m_port);
+    // Unwinding a failed start: the socket closes, and the waiting connections are refused.
+    auto failed = [this](platform::Error error) {
+        m_http.reset();
+        return error;
+    };
     m_store = makeRef<ServerStore>();
     if (platform::Expected<void> opened = m_store->open(m_options.databasePath); !opened)
-        return opened.error();
+        return failed(opened.error());
     m_resources = makeRef<ResourceFiles>(m_options.contentFolder);
     registerEndpoints();
 
-    m_http
-        = std::make_unique<GameHttpServer>([this](const std::string& path) { return m_pipeline->bodyLimitFor(path); });
     m_http->setHeaderDeadlineMilliseconds(int(std::ceil(m_options.headerSeconds * 1000)));
     m_http->setHeaderGraceMilliseconds(int(std::ceil(m_options.headerGraceSeconds * 1000)));
     if (m_options.testControl)
@@ -112,11 +130,6 @@ platform::Expected<int> GameServer::start()
     m_http->Delete(everyPath, serve);
     m_http->Options(everyPath, serve);
 
-    m_port = m_http->bindLoopback(m_options.port);
-    if (m_port <= 0) {
-        m_http.reset();
-        return startError("cannot listen on 127.0.0.1:" + std::to_string(m_options.port));
-    }
     auto listenerEnded = std::make_shared<std::atomic<bool>>(false);
     m_listener = std::thread([http = m_http.get(), listenerEnded] {
         http->listen_after_bind();

@@ -13,6 +13,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Object.h"
 
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -29,9 +30,12 @@ public:
     explicit GameServer(GameServerOptions options);
     ~GameServer() override;
 
-    // Opens the store, binds 127.0.0.1 and starts serving on a thread of its
-    // own. The port it listens on, or why it could not start.
-    platform::Expected<int> start();
+    // Binds 127.0.0.1 (or takes the listening socket of --listen-fd), opens the store and
+    // the content and starts serving on a thread of its own. The port it listens on, or
+    // why it could not start. `listening` is told the port as soon as the socket listens,
+    // before the store and the content are opened: connections made from then on wait
+    // for them.
+    platform::Expected<int> start(const std::function<void(int port)>& listening = {});
     // Wakes every held connection, stops listening and joins every thread.
     void stop();
 

@@ -33,16 +33,23 @@ std::filesystem::path programFolder()
 // One command line description for parsing and for the help text.
 struct CommandLine {
     CLI::App app { "The local game server: speaks the game's protocol on http://127.0.0.1:PORT/ and serves a\n"
-                   "content pack under /res/. When it is ready it prints one line,\n"
-                   "\"listening http://127.0.0.1:<port>/\", on standard output. Stop it with Ctrl-C or SIGTERM.",
+                   "content pack under /res/. As soon as it listens it prints one line,\n"
+                   "\"listening http://127.0.0.1:<port>/\", on standard output (requests made from then on\n"
+                   "are answered once its store and content are open). Stop it with Ctrl-C or SIGTERM.",
         "quillvale-server" };
 
     explicit CommandLine(GameServerOptions& options)
     {
         app.set_help_flag("-h,--help", "Print this help and exit");
         app.add_flag("--version", options.showVersion, "Print the version and exit");
-        app.add_option("--port", options.port, "Port on 127.0.0.1; 0 picks a free one (default 0)")
-            ->check(CLI::Range(0, 65535));
+        CLI::Option* port = app.add_option("--port", options.port, "Port on 127.0.0.1; 0 picks a free one (default 0)")
+                                ->check(CLI::Range(0, 65535));
+        app.add_option("--listen-fd", options.listenDescriptor,
+               "Serve on the socket open as descriptor N, bound to 127.0.0.1 and listening\n"
+               "(a game that starts its own server makes it, so that it knows the address at once)")
+            ->type_name("N")
+            ->check(CLI::Range(3, 65535))
+            ->excludes(port);
         app.add_option("--content", options.contentFolder,
             "The content pack folder written by quillvale-content (default: the sample content\n"
             "packed by the build next to this program)");

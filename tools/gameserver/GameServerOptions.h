@@ -1,7 +1,7 @@
 #pragma once
 
 // The server's command line and settings:
-//   quillvale-server [--port 0] [--content DIR] [--db FILE] [--signing-key-file FILE]
+//   quillvale-server [--port 0 | --listen-fd N] [--content DIR] [--db FILE] [--signing-key-file FILE]
 //                    [--test-control] [--session-hours 24] [--min-release-code 0]
 //                    [--product-prefix org.example.quillvale] [--header-seconds 10]
 //                    [--header-grace-seconds 1] [--verbose] [--exit-with-parent]
@@ -31,6 +31,7 @@ struct GameServerOptions {
     static constexpr const char* kSampleContentFolder = "sample-content";
 
     int port = 0; // 0 picks a free port
+    int listenDescriptor = -1; // a socket already listening on 127.0.0.1, in place of the port (-1: none)
     std::string contentFolder;
     std::string databasePath; // empty: a fresh in-memory database
     std::string signingKeyFile;

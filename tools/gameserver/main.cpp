@@ -82,13 +82,16 @@ int main(int argc, char** argv)
     }
 
     Ref<GameServer> server = makeRef<GameServer>(*options);
-    platform::Expected<int> port = server->start();
+    // The address as soon as the socket listens: requests made from then on wait in the
+    // backlog while the store and the content are opened.
+    platform::Expected<int> port = server->start([](int listening) {
+        std::printf("listening http://127.0.0.1:%d/\n", listening);
+        std::fflush(stdout);
+    });
     if (!port) {
         std::fprintf(stderr, "quillvale-server: %s\n", port.error().localizedDescription().c_str());
         return 1;
     }
-    std::printf("listening http://127.0.0.1:%d/\n", *port);
-    std::fflush(stdout);
 
     int received = 0;
     sigwait(&stopSignals, &received);

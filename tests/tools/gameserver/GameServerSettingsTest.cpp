@@ -1,13 +1,25 @@
-// The server's settings: the signing key and its own log.
+// The server's settings: the signing key, its own log, its clock and its socket.
 
 #include "GameServerFixture.h"
 
 #include "platform/foundation/SharedClockFile.h"
 
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <netinet/in.h>
+#include <spawn.h>
 #include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 using namespace gameserver_test;
 namespace fs = std::filesystem;
@@ -138,4 +150,112 @@ TEST(GameServer_Settings, AClockFileIsTheServersTimeWhileItServes)
     GameServerProcess without(missing);
     EXPECT_FALSE(without.start());
     fs::remove(clockPath);
+}
+
+namespace {
+
+// A TCP socket of `address` (network order) on a free port, listening unless told not to.
+int loopbackSocket(uint32_t address, bool listening, int* port = nullptr)
+{
+    int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in bound {};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = address;
+    socklen_t length = sizeof bound;
+    if (descriptor < 0 || ::bind(descriptor, reinterpret_cast<sockaddr*>(&bound), sizeof bound) != 0
+        || (listening && ::listen(descriptor, 16) != 0)
+        || ::getsockname(descriptor, reinterpret_cast<sockaddr*>(&bound), &length) != 0)
+        return -1;
+    if (port)
+        *port = ntohs(bound.sin_port);
+    return descriptor;
+}
+
+// The server run with `descriptor` as its descriptor 100 and --listen-fd 100, its standard
+// output into the pipe `out` and its standard error into the file `errors`.
+pid_t runWithDescriptor(int descriptor, int out, const fs::path& errors)
+{
+    const std::string program = GameServerProcess::defaultBinary();
+    std::vector<std::string> arguments { program, "--listen-fd", "100", "--exit-with-parent" };
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, descriptor, 100);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t server = -1;
+    if (::posix_spawn(&server, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        server = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return server;
+}
+
+} // namespace
+
+// The game makes the server's socket and hands it over: a request sent before the server
+// even runs waits in the backlog and is answered once it serves, and the address it prints
+// is the socket's. A descriptor that is not a socket listening on 127.0.0.1 stops it.
+TEST(GameServer_Settings, AHandedOverSocketServesWhatWasSentBeforeTheServerRanAndNothingElseIsTaken)
+{
+    int port = 0;
+    int listener = loopbackSocket(htonl(INADDR_LOOPBACK), true, &port);
+    ASSERT_GE(listener, 0) << std::strerror(errno);
+    int early = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(uint16_t(port));
+    ASSERT_EQ(::connect(early, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    const std::string request = "GET /res/manifest.json HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(early, request.data(), request.size(), 0), ssize_t(request.size()));
+
+    int pipeEnds[2];
+    ASSERT_EQ(::pipe(pipeEnds), 0);
+    fs::path errors = privateFile("listen-fd-errors");
+    pid_t server = runWithDescriptor(listener, pipeEnds[1], errors);
+    ::close(pipeEnds[1]);
+    ::close(listener);
+    ASSERT_GT(server, 0);
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t count; (count = ::recv(early, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, size_t(count));
+    ::close(early);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply.substr(0, 200);
+    EXPECT_NE(reply.find("\"CityList.json.gz\""), std::string::npos) << "the manifest";
+    std::string printed;
+    for (ssize_t count; printed.find('\n') == std::string::npos && (count = ::read(pipeEnds[0], buffer, 64)) > 0;)
+        printed.append(buffer, size_t(count));
+    EXPECT_EQ(printed, "listening http://127.0.0.1:" + std::to_string(port) + "/\n");
+    ::kill(server, SIGTERM);
+    int status = -1;
+    ::waitpid(server, &status, 0);
+    ::close(pipeEnds[0]);
+
+    struct Case {
+        const char* name;
+        int descriptor;
+    };
+    const Case cases[] = {
+        { "a file", ::open(errors.c_str(), O_RDONLY) },
+        { "a socket not listening", loopbackSocket(htonl(INADDR_LOOPBACK), false) },
+        { "a socket on every address", loopbackSocket(htonl(INADDR_ANY), true) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.descriptor, 0) << std::strerror(errno);
+        int out = ::open("/dev/null", O_WRONLY);
+        pid_t refused = runWithDescriptor(c.descriptor, out, errors);
+        ::close(out);
+        ::close(c.descriptor);
+        ASSERT_GT(refused, 0);
+        ::waitpid(refused, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        EXPECT_NE(readFile(errors).find("descriptor 100 is not a socket listening on 127.0.0.1"), std::string::npos)
+            << readFile(errors);
+    }
+    fs::remove(errors);
 }
