@@ -229,7 +229,8 @@ platform::Expected<bool> LocalPlay::start(const std::string& clockFile, const st
         std::string error = readAddress(m_readiness);
         started.set_value(error);
         if (error.empty()) {
-            // The server prints nothing more: the end of its output is its end.
+            // After its address the server prints only its readiness line: the end of its
+            // output is its end.
             char buffer[256];
             while (::read(m_readiness, buffer, sizeof buffer) > 0) { }
             error

@@ -35,7 +35,9 @@ struct CommandLine {
     CLI::App app { "The local game server: speaks the game's protocol on http://127.0.0.1:PORT/ and serves a\n"
                    "content pack under /res/. As soon as it listens it prints one line,\n"
                    "\"listening http://127.0.0.1:<port>/\", on standard output (requests made from then on\n"
-                   "are answered once its store and content are open). Stop it with Ctrl-C or SIGTERM.",
+                   "are answered once its store and content are open), and a second one, \"ready\", once\n"
+                   "they are open; a server that cannot open them exits instead. Stop it with Ctrl-C or\n"
+                   "SIGTERM.",
         "quillvale-server" };
 
     explicit CommandLine(GameServerOptions& options)

@@ -92,6 +92,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "quillvale-server: %s\n", port.error().localizedDescription().c_str());
         return 1;
     }
+    // The store and the content are open, and requests are being answered.
+    std::printf("ready\n");
+    std::fflush(stdout);
 
     int received = 0;
     sigwait(&stopSignals, &received);

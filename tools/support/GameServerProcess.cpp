@@ -6,6 +6,7 @@
 #include "platform/services/LocalPlayer.h"
 #include "platform/services/PaymentQueue.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -25,7 +26,10 @@ extern char** environ;
 namespace {
 
 constexpr int kReadinessTimeoutMilliseconds = 30000;
-constexpr std::string_view kReadinessPrefix = "listening ";
+constexpr std::string_view kAddressPrefix = "listening ";
+constexpr std::string_view kReadyLine = "ready";
+// How long a server that closed its output may take to exit.
+constexpr int kExitWaitMilliseconds = 5000;
 
 } // namespace
 
@@ -135,10 +139,11 @@ bool GameServerProcess::start()
         return false;
     }
 
-    // Read up to the first line break; the server prints nothing else there.
-    std::string line;
+    // The address comes as soon as the server listens, then "ready" once its store and its
+    // content are open; a server that cannot open them exits in between, which fails the start.
+    std::string output;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadinessTimeoutMilliseconds);
-    while (line.find('\n') == std::string::npos) {
+    while (std::count(output.begin(), output.end(), '\n') < 2) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd entry { m_stdout, POLLIN, 0 };
         if (left.count() <= 0 || ::poll(&entry, 1, int(left.count())) <= 0) {
@@ -149,22 +154,47 @@ bool GameServerProcess::start()
         char buffer[256];
         ssize_t count = ::read(m_stdout, buffer, sizeof buffer);
         if (count <= 0) {
-            m_error = m_options.binary + " exited before it was ready";
-            stop(0);
+            m_error = m_options.binary + " exited before it was ready" + endedStatus();
+            if (!m_options.logFile.empty())
+                m_error += " (its log: " + m_options.logFile + ")";
             return false;
         }
-        line.append(buffer, size_t(count));
+        output.append(buffer, size_t(count));
     }
-    line.resize(line.find('\n'));
-    if (!line.starts_with(kReadinessPrefix)) {
-        m_error = "unexpected first line: " + line;
+    size_t firstEnd = output.find('\n');
+    std::string address = output.substr(0, firstEnd);
+    std::string ready = output.substr(firstEnd + 1, output.find('\n', firstEnd + 1) - firstEnd - 1);
+    if (!address.starts_with(kAddressPrefix) || ready != kReadyLine) {
+        m_error = "unexpected first lines: " + address + " / " + ready;
         stop(0);
         return false;
     }
-    m_baseURL = line.substr(kReadinessPrefix.size());
+    m_baseURL = address.substr(kAddressPrefix.size());
     size_t colon = m_baseURL.rfind(':');
     m_port = std::atoi(m_baseURL.c_str() + colon + 1);
     return m_port > 0;
+}
+
+std::string GameServerProcess::endedStatus()
+{
+    // Its output closed as it ended: the exit follows at once.
+    int status = 0;
+    pid_t done = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kExitWaitMilliseconds);
+    while ((done = ::waitpid(m_pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (done != m_pid) {
+        stop(0);
+        return " (it closed its output and did not exit)";
+    }
+    m_pid = -1;
+    ::close(m_stdout);
+    m_stdout = -1;
+    if (WIFEXITED(status))
+        return ", with exit status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return ", ended by signal " + std::to_string(WTERMSIG(status));
+    return {};
 }
 
 bool GameServerProcess::stop(double graceSeconds)

@@ -1,8 +1,8 @@
 #pragma once
 
 // Runs the real local game server (quillvale-server) for a test, a probe or a benchmark:
-// starts it on a free loopback port with test control, ending with its parent, waits for its
-// readiness line, and stops it at the end. The program is the one given, else
+// starts it on a free loopback port with test control, ending with its parent, waits until it
+// says it is ready, and stops it at the end. The program is the one given, else
 // $QV_GAMESERVER_BIN, else the build's own (QV_GAMESERVER_BIN compile definition).
 
 #include <memory>
@@ -34,8 +34,9 @@ public:
     GameServerProcess(const GameServerProcess&) = delete;
     GameServerProcess& operator=(const GameServerProcess&) = delete;
 
-    // Starts the server and waits for "listening http://127.0.0.1:<port>/".
-    // False (see error()) when it could not start or exited first.
+    // Starts the server and waits for its address ("listening http://127.0.0.1:<port>/"),
+    // then for "ready": its store and content are open. False (see error()) when it could
+    // not start or exited first (a store it cannot open, for one).
     bool start();
     // SIGTERM, then waits; SIGKILL after the grace period. True when the server
     // ended by itself within it, with exit status 0.
@@ -57,6 +58,10 @@ public:
     static constexpr const char* kContentFolderPrefix = "quillvale-server-content-";
 
 private:
+    // After the server closed its output: waits for its exit, reaps it, and says how it
+    // ended (", with exit status 1").
+    std::string endedStatus();
+
     Options m_options;
     bool m_ownsContentFolder = false;
     pid_t m_pid = -1;

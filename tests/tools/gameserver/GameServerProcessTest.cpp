@@ -3,6 +3,8 @@
 
 #include "GameServerFixture.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sys/wait.h>
@@ -66,4 +68,44 @@ TEST(GameServer_Process, ContentFoldersOfEndedRunsAreRemovedAtTheNextStart)
     EXPECT_FALSE(fs::exists(made)) << "a server's own folder goes with it";
     fs::remove_all(runningRun);
     fs::remove_all(notOurs);
+}
+
+// The server says where it listens before it opens its store: start() waits for its word
+// that the store and content are open, so a server that cannot open its store (its path
+// lies under a plain file, which no user can write through) fails to start, with its exit
+// status, instead of starting and refusing every connection. A good start still answers.
+TEST(GameServer_Process, StartWaitsUntilTheServerIsReadyOrHasExited)
+{
+    testsupport::TemporaryFolder folder("server-store");
+    std::ofstream(folder / "plain-file") << "not a folder";
+    struct Case {
+        const char* name;
+        fs::path store;
+        bool starts;
+    };
+    const Case cases[] = {
+        { "a store it cannot open", folder / "plain-file" / "store.db", false },
+        { "a store it can open", folder / "store.db", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameServerProcess::Options options;
+        options.extraArguments = { "--db", c.store.string() };
+        options.logFile = (folder / "server.log").string();
+        GameServerProcess server(options);
+        EXPECT_EQ(server.start(), c.starts) << server.error();
+        EXPECT_EQ(server.running(), c.starts);
+        if (!c.starts) {
+            EXPECT_NE(server.error().find("exited before it was ready, with exit status 1"), std::string::npos)
+                << server.error();
+            continue;
+        }
+        httplib::Client client("127.0.0.1", server.port());
+        client.set_connection_timeout(5);
+        client.set_read_timeout(10);
+        httplib::Result reply = client.Get("/res/no-such-resource.json");
+        ASSERT_TRUE(reply) << httplib::to_string(reply.error());
+        EXPECT_EQ(reply->status, 404);
+        EXPECT_TRUE(fs::exists(c.store));
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/SharedClockFile.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
@@ -227,9 +228,10 @@ TEST(GameServer_Settings, AHandedOverSocketServesWhatWasSentBeforeTheServerRanAn
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply.substr(0, 200);
     EXPECT_NE(reply.find("\"CityList.json.gz\""), std::string::npos) << "the manifest";
     std::string printed;
-    for (ssize_t count; printed.find('\n') == std::string::npos && (count = ::read(pipeEnds[0], buffer, 64)) > 0;)
+    for (ssize_t count;
+         std::count(printed.begin(), printed.end(), '\n') < 2 && (count = ::read(pipeEnds[0], buffer, 64)) > 0;)
         printed.append(buffer, size_t(count));
-    EXPECT_EQ(printed, "listening http://127.0.0.1:" + std::to_string(port) + "/\n");
+    EXPECT_EQ(printed, "listening http://127.0.0.1:" + std::to_string(port) + "/\nready\n");
     ::kill(server, SIGTERM);
     int status = -1;
     ::waitpid(server, &status, 0);
