@@ -82,6 +82,7 @@ public:
     }
     platform::Expected<void> networkManager_validateRequest(LNetworkManager&, LNetworkRequest& request) override
     {
+        m_validatedAt = platform::wallTimeSinceReferenceDate();
         if (!request.signingEnabled())
             return {};
         return request.verifySignature_sessionKey_type_error(m_key, m_session, kSignatureType);
@@ -91,8 +92,12 @@ public:
     const LNetworkSigningKey& key() const { return m_key; }
     const std::string& session() const { return m_session; }
     void setSession(std::string session) { m_session = std::move(session); }
+    // When the last reply reached the main thread (on the wall clock, as operations stamp
+    // their start and end).
+    double validatedAt() const { return m_validatedAt; }
 
 private:
+    double m_validatedAt = 0;
     LNetworkSigningKey m_key = LNetworkSettings::signingKey();
     std::string m_session;
     uint32_t m_messageId = 1000;
@@ -191,24 +196,55 @@ double g_curlFullSeconds = 0; // with the reply verified and parsed
 double g_operationSeconds = 0;
 double g_mainLoopOperationSeconds = 0; // the same, driven by the main thread's loop
 
+// Where one request's time goes, on the wall clock (with which the network thread stamps
+// an operation's start and end): the dispatcher's steps on the main thread before the
+// hand-over (the request made, signed and queued, until addRequest returns), the hand-over
+// to the network thread (from that return; a network thread that starts before it makes
+// this negative), the transfer there, the way back (the reply kept and parsed, the post,
+// the main thread's wake-up) and the main thread's steps after it (the signature checked,
+// the request's own step, its finished block in a later pass); libcurl doing the same
+// work: the request's preparation, the transfer and the check.
+struct RequestSteps {
+    std::vector<double> beforeHandOver, toNetworkThread, transfer, backToMainThread, afterHandOver;
+    std::vector<double> curlPreparation, curlTransfer, curlCheck;
+};
+RequestSteps* g_steps = nullptr; // while the alternating one-at-a-time run fills it
+
 // Queues `count` signed requests and turns the main loop until all have answered.
 void roundTrips(int count)
 {
+    const double begun = platform::wallTimeSinceReferenceDate();
+    double queued = 0;
+    double finished = 0;
+    Ref<LNetworkJSONRequest> last;
     int answered = 0;
     for (int i = 0; i < count; ++i) {
-        Ref<LNetworkJSONRequest> request
-            = makeRef<LNetworkJSONRequest>([&answered](const platform::Value&) { ++answered; },
-                [&answered](const platform::Error&) {
-                    ++answered;
-                    ++g_failures;
-                });
+        Ref<LNetworkJSONRequest> request = makeRef<LNetworkJSONRequest>(
+            [&answered, &finished](const platform::Value&) {
+                ++answered;
+                finished = platform::wallTimeSinceReferenceDate();
+            },
+            [&answered](const platform::Error&) {
+                ++answered;
+                ++g_failures;
+            });
         request->http().setUrl(LNetworkManager::sharedManager().buildURL(kPath));
         request->setRequestObject(platform::Value::dictionary());
         request->setSigningEnabled(true);
         LNetworkManager::sharedManager().addRequest(*request);
+        queued = platform::wallTimeSinceReferenceDate();
+        last = std::move(request);
     }
     platform::RunLoop& loop = platform::RunLoop::main();
     loop.runUntil([&answered, count] { return answered == count; }, loop.now() + 60);
+    if (g_steps && count == 1 && finished > 0) {
+        const LHTTPOperation& http = last->http();
+        g_steps->beforeHandOver.push_back(queued - begun);
+        g_steps->toNetworkThread.push_back(http.startTime() - queued);
+        g_steps->transfer.push_back(http.endTime() - http.startTime());
+        g_steps->backToMainThread.push_back(g_delegate->validatedAt() - http.endTime());
+        g_steps->afterHandOver.push_back(finished - g_delegate->validatedAt());
+    }
 }
 
 void DispatcherSignedRoundTrip(benchmark::State& state)
@@ -394,8 +430,18 @@ public:
 
     void perform()
     {
-        if (!succeeded(curl_easy_perform(prepare())))
+        const double begun = platform::wallTimeSinceReferenceDate();
+        CURL* easy = prepare();
+        const double prepared = platform::wallTimeSinceReferenceDate();
+        CURLcode code = curl_easy_perform(easy);
+        const double transferred = platform::wallTimeSinceReferenceDate();
+        if (!succeeded(code))
             ++g_failures;
+        if (g_steps && m_work == ReplyWork::VerifyAndParse) {
+            g_steps->curlPreparation.push_back(prepared - begun);
+            g_steps->curlTransfer.push_back(transferred - prepared);
+            g_steps->curlCheck.push_back(platform::wallTimeSinceReferenceDate() - transferred);
+        }
     }
 
 private:
@@ -563,6 +609,7 @@ struct AlternatingFigures {
     TimedKind dispatcher, curl, curlFull;
 };
 std::map<int, AlternatingFigures> g_alternating;
+RequestSteps g_requestSteps; // of the one-at-a-time turns
 
 // The dispatcher and both libcurl baselines in turn, a batch of each per iteration,
 // every batch timed on its own and compared with the others of its turn: load that
@@ -578,12 +625,15 @@ void AlternatingDispatcherAndCurl(benchmark::State& state)
     }
     AlternatingFigures& figures = g_alternating[count];
     const size_t firstTurn = figures.dispatcher.times.size();
+    if (count == 1)
+        g_steps = &g_requestSteps;
     for (auto _ : state) {
         double timed = timeAfterSettling([count] { roundTrips(count); }, figures.dispatcher, count);
         timed += timeAfterSettling([&floorRequests] { curlBatch(floorRequests); }, figures.curl, count);
         timed += timeAfterSettling([&fullRequests] { curlBatch(fullRequests); }, figures.curlFull, count);
         state.SetIterationTime(timed);
     }
+    g_steps = nullptr;
     // This repetition's own turns.
     state.counters["ratio"] = median(turnRatios(figures.dispatcher, figures.curlFull, firstTurn));
     state.counters["ratio to floor"] = median(turnRatios(figures.dispatcher, figures.curl, firstTurn));
@@ -808,6 +858,16 @@ int main(int argc, char** argv)
             floor.cpuSeconds * 1e6);
         std::printf("  per request, the server's CPU: dispatcher %.1f us; the same work %.1f us; the floor %.1f us\n",
             dispatcher.serverCPUSeconds * 1e6, full.serverCPUSeconds * 1e6, floor.serverCPUSeconds * 1e6);
+        if (count == 1 && !g_requestSteps.transfer.empty()) {
+            const RequestSteps& steps = g_requestSteps;
+            auto us = [](const std::vector<double>& values) { return median(values) * 1e6; };
+            std::printf("  where a request's time goes (medians, us): dispatcher: main thread before the hand-over "
+                        "%.1f, to the network thread %.1f, the transfer %.1f, back to the main thread %.1f, main "
+                        "thread after it %.1f; libcurl doing the same work: preparation %.1f, the transfer %.1f, "
+                        "the check %.1f\n",
+                us(steps.beforeHandOver), us(steps.toNetworkThread), us(steps.transfer), us(steps.backToMainThread),
+                us(steps.afterHandOver), us(steps.curlPreparation), us(steps.curlTransfer), us(steps.curlCheck));
+        }
     }
     if (g_transferLayer && !g_transferLayer->curl.times.empty()) {
         const TransferLayerFigures& figures = *g_transferLayer;
