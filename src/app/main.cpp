@@ -34,10 +34,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <malloc.h>
 #include <string>
 
 int main(int argc, char** argv)
 {
+    // Blocks of 4 MiB and more (textures' storage, atlas pages, texels read back) are mapped
+    // on their own and go back to the system when freed. Left to itself, glibc raises that
+    // threshold to the largest such block freed (up to 32 MiB): the blocks below it then come
+    // from the heap, and the large blocks of screens that closed leave holes there that a
+    // town played on from its intro keeps. The heap's top is given back past 64 MiB free,
+    // as glibc gives it back once its threshold has risen that far.
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     bool headless = false;
     std::string scriptPath;
     GameRun::Options options;

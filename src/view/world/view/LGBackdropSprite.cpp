@@ -7,10 +7,12 @@
 #include "view/engine/director/CCDirector.h"
 #include "view/engine/effects/CCGridBase.h"
 #include "view/engine/support/CCArray.h"
+#include "view/engine/support/ccMacros.h"
 #include "view/world/nodes/LGBatchPool.h"
 #include "view/world/nodes/LGTextureAtlas.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -66,6 +68,47 @@ bool LGBackdropCover::coversAll() const
     return !m_covered.empty() && std::all_of(m_covered.begin(), m_covered.end(), [](uint8_t c) { return c != 0; });
 }
 
+// Texel bits
+
+LGTexelBits::LGTexelBits(int32_t width, int32_t height)
+    : m_stride((size_t(std::max(width, 0)) + 63) / 64)
+    , m_words(m_stride * size_t(std::max(height, 0)), 0)
+{
+}
+
+bool LGTexelBits::any(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
+{
+    const size_t w0 = size_t(x0 >> 6), w1 = size_t(x1 >> 6);
+    const uint64_t first = ~uint64_t(0) << (x0 & 63), last = ~uint64_t(0) >> (63 - (x1 & 63));
+    for (int32_t j = y0; j <= y1; ++j) {
+        const uint64_t* row = m_words.data() + size_t(j) * m_stride;
+        if (w0 == w1) {
+            if (row[w0] & first & last)
+                return true;
+            continue;
+        }
+        if (row[w0] & first)
+            return true;
+        for (size_t w = w0 + 1; w < w1; ++w) {
+            if (row[w])
+                return true;
+        }
+        if (row[w1] & last)
+            return true;
+    }
+    return false;
+}
+
+uint32_t LGTexelBits::countTo(int32_t i, int32_t j) const
+{
+    const uint64_t* row = m_words.data() + size_t(j) * m_stride;
+    const size_t w1 = size_t(i >> 6);
+    uint32_t count = 0;
+    for (size_t w = 0; w < w1; ++w)
+        count += uint32_t(std::popcount(row[w]));
+    return count + uint32_t(std::popcount(row[w1] & (~uint64_t(0) >> (63 - (i & 63)))));
+}
+
 // Texel coverage
 
 LGTexelCoverage::LGTexelCoverage(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* rgba)
@@ -73,40 +116,40 @@ LGTexelCoverage::LGTexelCoverage(int32_t x, int32_t y, int32_t width, int32_t he
     , m_y(y)
     , m_width(width)
     , m_height(height)
-    , m_rgba(rgba, rgba + size_t(width) * size_t(height) * 4)
-    , m_opaque(size_t(width + 1) * size_t(height + 1), 0)
-    , m_shown(m_opaque.size(), 0)
-    , m_unlikeRight(m_opaque.size(), 0)
-    , m_unlikeBelow(m_opaque.size(), 0)
+    , m_notOpaque(width, height)
+    , m_shown(width, height)
+    , m_unlikeRight(width, height)
+    , m_unlikeBelow(width, height)
+    , m_opaqueRunStart(width, height)
+    , m_rowRuns(size_t(std::max(height, 0)) + 1, 0)
 {
-    const size_t stride = size_t(width) + 1;
     auto texelAt = [&](int32_t i, int32_t j) {
         uint32_t value;
         std::memcpy(&value, rgba + (size_t(j) * size_t(width) + size_t(i)) * 4, 4);
         return value;
     };
     for (int32_t j = 0; j < height; ++j) {
-        uint32_t opaqueRow = 0, shownRow = 0, rightRow = 0, belowRow = 0;
+        m_rowRuns[size_t(j)] = uint32_t(m_runColours.size());
         for (int32_t i = 0; i < width; ++i) {
             const uint32_t texel = texelAt(i, j);
-            opaqueRow += rgba[(size_t(j) * size_t(width) + size_t(i)) * 4 + 3] == 255;
-            shownRow += texel != 0;
-            rightRow += i + 1 < width && texelAt(i + 1, j) != texel;
-            belowRow += j + 1 < height && texelAt(i, j + 1) != texel;
-            const size_t at = size_t(j + 1) * stride + size_t(i + 1);
-            m_opaque[at] = m_opaque[at - stride] + opaqueRow;
-            m_shown[at] = m_shown[at - stride] + shownRow;
-            m_unlikeRight[at] = m_unlikeRight[at - stride] + rightRow;
-            m_unlikeBelow[at] = m_unlikeBelow[at - stride] + belowRow;
+            const bool opaque = rgba[(size_t(j) * size_t(width) + size_t(i)) * 4 + 3] == 255;
+            const bool unlikeLeft = i == 0 || texelAt(i - 1, j) != texel;
+            if (!opaque)
+                m_notOpaque.set(i, j);
+            if (texel != 0)
+                m_shown.set(i, j);
+            if (i + 1 < width && texelAt(i + 1, j) != texel)
+                m_unlikeRight.set(i, j);
+            if (j + 1 < height && texelAt(i, j + 1) != texel)
+                m_unlikeBelow.set(i, j);
+            if (opaque && unlikeLeft) {
+                m_opaqueRunStart.set(i, j);
+                m_runColours.push_back(texel);
+            }
         }
     }
-}
-
-uint32_t LGTexelCoverage::sum(const std::vector<uint32_t>& table, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
-{
-    const size_t stride = size_t(m_width) + 1;
-    auto at = [&](int32_t i, int32_t j) { return table[size_t(j) * stride + size_t(i)]; };
-    return at(x1 + 1, y1 + 1) - at(x0, y1 + 1) - at(x1 + 1, y0) + at(x0, y0);
+    m_rowRuns[size_t(std::max(height, 0))] = uint32_t(m_runColours.size());
+    m_runColours.shrink_to_fit();
 }
 
 LGTexelCoverage::Kind LGTexelCoverage::kindOfTexels(
@@ -115,21 +158,48 @@ LGTexelCoverage::Kind LGTexelCoverage::kindOfTexels(
     x0 -= m_x, x1 -= m_x, y0 -= m_y, y1 -= m_y;
     if (x0 < 0 || y0 < 0 || x1 >= m_width || y1 >= m_height || x1 < x0 || y1 < y0)
         return Mixed;
-    if (sum(m_shown, x0, y0, x1, y1) == 0)
+    if (!m_shown.any(x0, y0, x1, y1))
         return Clear;
-    if (sum(m_opaque, x0, y0, x1, y1) != uint32_t(x1 - x0 + 1) * uint32_t(y1 - y0 + 1))
+    if (m_notOpaque.any(x0, y0, x1, y1))
         return Mixed;
     // One colour: no texel differs from its right neighbour inside the rectangle, nor from
     // the one below it.
-    if ((x1 == x0 || sum(m_unlikeRight, x0, y0, x1 - 1, y1) == 0)
-        && (y1 == y0 || sum(m_unlikeBelow, x0, y0, x1, y1 - 1) == 0)) {
+    if ((x1 == x0 || !m_unlikeRight.any(x0, y0, x1 - 1, y1)) && (y1 == y0 || !m_unlikeBelow.any(x0, y0, x1, y1 - 1))) {
         if (colour) {
-            const uint8_t* texel = &m_rgba[(size_t(y0) * size_t(m_width) + size_t(x0)) * 4];
+            // The first texel is opaque: its run's colour.
+            uint8_t texel[4];
+            const uint32_t run = m_rowRuns[size_t(y0)] + m_opaqueRunStart.countTo(x0, y0) - 1;
+            std::memcpy(texel, &m_runColours[run], 4);
             *colour = { texel[0], texel[1], texel[2], texel[3] };
         }
         return Flat;
     }
     return Opaque;
+}
+
+// Opaque texels
+
+LGOpaqueTexels::LGOpaqueTexels(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* rgba)
+    : m_x(x)
+    , m_y(y)
+    , m_width(width)
+    , m_height(height)
+    , m_notOpaque(width, height)
+{
+    for (int32_t j = 0; j < height; ++j) {
+        for (int32_t i = 0; i < width; ++i) {
+            if (rgba[(size_t(j) * size_t(width) + size_t(i)) * 4 + 3] != 255)
+                m_notOpaque.set(i, j);
+        }
+    }
+}
+
+bool LGOpaqueTexels::allOpaque(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
+{
+    x0 -= m_x, x1 -= m_x, y0 -= m_y, y1 -= m_y;
+    if (x0 < 0 || y0 < 0 || x1 >= m_width || y1 >= m_height || x1 < x0 || y1 < y0)
+        return false;
+    return !m_notOpaque.any(x0, y0, x1, y1);
 }
 
 // Sprite
@@ -467,21 +537,21 @@ void LGGroundCover::coverWithWorld(CCNode& world, LGBackdropCover& cover)
     }
 }
 
-const LGTexelCoverage* LGGroundCover::texels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height)
+const LGOpaqueTexels* LGGroundCover::texels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     for (const Texels& known : m_texels) {
         if (known.texture == texture && x >= known.x && y >= known.y && x + width <= known.x + known.width
             && y + height <= known.y + known.height)
-            return known.coverage.get();
+            return known.opaque.get();
     }
     Texels read;
     read.texture = texture;
     read.x = x, read.y = y, read.width = width, read.height = height;
     std::vector<uint8_t> rgba = readTexels(texture, x, y, width, height);
     if (!rgba.empty())
-        read.coverage = std::make_unique<LGTexelCoverage>(x, y, width, height, rgba.data());
+        read.opaque = std::make_unique<LGOpaqueTexels>(x, y, width, height, rgba.data());
     m_texels.push_back(std::move(read));
-    return m_texels.back().coverage.get();
+    return m_texels.back().opaque.get();
 }
 
 void LGGroundCover::coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& cover)
@@ -580,7 +650,7 @@ void LGGroundCover::coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& c
             // Blending: texture coordinates an affine function of the window position over
             // the polygon, to find the texels each block shows.
             float su = 0, sv = 0, s0 = 0, tu = 0, tv = 0, t0 = 0;
-            const LGTexelCoverage* coverage = nullptr;
+            const LGOpaqueTexels* coverage = nullptr;
             if (blended) {
                 const uint32_t i0 = uint32_t(indices[0]) - first, i1 = uint32_t(indices[1]) - first,
                                i2 = uint32_t(indices[2]) - first;
@@ -653,10 +723,9 @@ void LGGroundCover::coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& c
                             sMin = std::min(sMin, s), sMax = std::max(sMax, s);
                             tMin = std::min(tMin, tt), tMax = std::max(tMax, tt);
                         }
-                        const LGTexelCoverage::Kind kind = coverage->kindOfTexels(
-                            int32_t(std::floor(sMin * texW - 0.5f)), int32_t(std::floor(tMin * texH - 0.5f)),
-                            int32_t(std::floor(sMax * texW - 0.5f)) + 1, int32_t(std::floor(tMax * texH - 0.5f)) + 1);
-                        if (kind != LGTexelCoverage::Opaque && kind != LGTexelCoverage::Flat)
+                        if (!coverage->allOpaque(int32_t(std::floor(sMin * texW - 0.5f)),
+                                int32_t(std::floor(tMin * texH - 0.5f)), int32_t(std::floor(sMax * texW - 0.5f)) + 1,
+                                int32_t(std::floor(tMax * texH - 0.5f)) + 1))
                             continue;
                     }
                     cover.coverColour(c, r);

@@ -59,6 +59,22 @@ private:
     std::vector<uint8_t> m_covered;
 };
 
+// One bit for each texel of a rectangle: rows of 64-bit words.
+class LGTexelBits {
+public:
+    LGTexelBits() = default;
+    LGTexelBits(int32_t width, int32_t height);
+    void set(int32_t i, int32_t j) { m_words[size_t(j) * m_stride + size_t(i >> 6)] |= uint64_t(1) << (i & 63); }
+    // Whether any texel of [x0, x1] x [y0, y1] (inclusive, inside the rectangle) has its bit.
+    bool any(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+    // How many texels of row j up to column i (inclusive) have their bit.
+    uint32_t countTo(int32_t i, int32_t j) const;
+
+private:
+    size_t m_stride = 0; // words a row
+    std::vector<uint64_t> m_words;
+};
+
 // What a rectangle of texels holds, from the texels read back: whether every texel is
 // clear (all four channels 0) or opaque (alpha 255).
 class LGTexelCoverage {
@@ -72,12 +88,28 @@ public:
     Kind kindOfTexels(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ccColor4B* colour = nullptr) const;
 
 private:
-    uint32_t sum(const std::vector<uint32_t>& table, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
     int32_t m_x, m_y, m_width, m_height;
-    std::vector<uint8_t> m_rgba;
-    // Summed-area tables, (width + 1) x (height + 1): opaque texels, texels not clear, and
-    // texels unlike their right and their lower neighbour.
-    std::vector<uint32_t> m_opaque, m_shown, m_unlikeRight, m_unlikeBelow;
+    // Texels not opaque, texels not clear, texels unlike their right and their lower
+    // neighbour, and the first texel of each run of like opaque texels along a row.
+    LGTexelBits m_notOpaque, m_shown, m_unlikeRight, m_unlikeBelow, m_opaqueRunStart;
+    // The colour of each run of like opaque texels, row after row (the texel's four bytes);
+    // the first run of row j is m_runColours[m_rowRuns[j]].
+    std::vector<uint32_t> m_runColours;
+    std::vector<uint32_t> m_rowRuns;
+};
+
+// Which texels of a rectangle read back from a texture are opaque (alpha 255).
+class LGOpaqueTexels {
+public:
+    // `rgba` holds `width` x `height` texels whose first lies at (x, y) in the texture.
+    LGOpaqueTexels(int32_t x, int32_t y, int32_t width, int32_t height, const uint8_t* rgba);
+    // Whether the texels [x0, x1] x [y0, y1] (inclusive, texture coordinates) are all opaque:
+    // false where any lies outside the texels read, or for an empty rectangle.
+    bool allOpaque(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+
+private:
+    int32_t m_x, m_y, m_width, m_height;
+    LGTexelBits m_notOpaque;
 };
 
 class LGBatchPool;
@@ -96,9 +128,9 @@ private:
     struct Texels {
         uint32_t texture = 0;
         int32_t x = 0, y = 0, width = 0, height = 0;
-        std::unique_ptr<LGTexelCoverage> coverage; // none: cannot be read
+        std::unique_ptr<LGOpaqueTexels> opaque; // none: cannot be read
     };
-    const LGTexelCoverage* texels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height);
+    const LGOpaqueTexels* texels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height);
     std::vector<Texels> m_texels;
 };
 

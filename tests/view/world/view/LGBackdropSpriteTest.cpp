@@ -21,6 +21,7 @@
 #include "view/world/view/LGScrollLayer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <functional>
@@ -467,3 +468,127 @@ INSTANTIATE_TEST_SUITE_P(World, World_GroundCover,
     });
 
 } // namespace
+
+namespace {
+
+// What a rectangle of texels holds, found texel by texel: the answers the coverage tables give.
+struct TexelPicture {
+    const char* name;
+    int32_t width, height;
+    std::function<std::array<uint8_t, 4>(int32_t i, int32_t j)> texel;
+};
+
+std::array<uint8_t, 4> opaqueTexel(int value)
+{
+    return { uint8_t(value * 37), uint8_t(value * 11 + 5), uint8_t(value), 255 };
+}
+
+// Opaque runs of like texels crossing the bit words' boundaries, their colours coming
+// back in later runs; clear, see-through and clear-but-coloured texels; flat patches.
+const TexelPicture kTexelPictures[] = {
+    { "runs across word boundaries", 150, 4, [](int32_t i, int32_t j) { return opaqueTexel((i + j * 3) / 13 % 3); } },
+    { "flat patches between clear and see-through ones", 70, 7,
+        [](int32_t i, int32_t j) -> std::array<uint8_t, 4> {
+            if (i % 20 < 4)
+                return { 0, 0, 0, 0 };
+            if (i % 20 < 6)
+                return { 10, 10, 10, 128 };
+            if (j == 5 && i % 20 == 12)
+                return { 0, 0, 0, 255 }; // a dot in the patch
+            return opaqueTexel(i / 20);
+        } },
+    { "clear texels of some colour and alpha alone unlike", 66, 5,
+        [](int32_t i, int32_t j) -> std::array<uint8_t, 4> {
+            if (i < 20)
+                return { 0, 0, i < 10 ? uint8_t(0) : uint8_t(1), 0 };
+            if (i >= 64)
+                return { 50, 60, 70, j == 2 ? uint8_t(254) : uint8_t(255) };
+            return { 50, 60, 70, 255 };
+        } },
+    { "noise", 131, 3,
+        [](int32_t i, int32_t j) -> std::array<uint8_t, 4> {
+            const uint32_t h = uint32_t(i * 7919 + j * 104729) * 2654435761u >> 24;
+            if (h < 40)
+                return { 0, 0, 0, 0 };
+            if (h < 60)
+                return { uint8_t(h), 0, 0, uint8_t(h) };
+            return opaqueTexel(int(h % 4));
+        } },
+};
+
+LGTexelCoverage::Kind referenceKind(
+    const TexelPicture& picture, int32_t x0, int32_t y0, int32_t x1, int32_t y1, std::array<uint8_t, 4>* colour)
+{
+    if (x0 < 0 || y0 < 0 || x1 >= picture.width || y1 >= picture.height || x1 < x0 || y1 < y0)
+        return LGTexelCoverage::Mixed;
+    bool clear = true, opaque = true, flat = true;
+    const std::array<uint8_t, 4> first = picture.texel(x0, y0);
+    for (int32_t j = y0; j <= y1; ++j) {
+        for (int32_t i = x0; i <= x1; ++i) {
+            const std::array<uint8_t, 4> t = picture.texel(i, j);
+            clear = clear && t == std::array<uint8_t, 4> {};
+            opaque = opaque && t[3] == 255;
+            flat = flat && t == first;
+        }
+    }
+    *colour = first;
+    return clear  ? LGTexelCoverage::Clear
+        : !opaque ? LGTexelCoverage::Mixed
+        : flat    ? LGTexelCoverage::Flat
+                  : LGTexelCoverage::Opaque;
+}
+
+} // namespace
+
+// The tables kept of the texels read back answer for every rectangle as the texels
+// themselves do: clear, opaque, flat (and in which colour), mixed, or all opaque for the
+// ground; rectangles reaching outside the texels read are mixed and not opaque.
+TEST(World_TexelCoverage, EveryRectangleIsAnsweredAsItsTexelsSay)
+{
+    constexpr int32_t kOriginX = 5, kOriginY = 9; // where the texels read lie in the texture
+    size_t kinds[4] = {};
+    for (const TexelPicture& picture : kTexelPictures) {
+        SCOPED_TRACE(picture.name);
+        std::vector<uint8_t> rgba;
+        for (int32_t j = 0; j < picture.height; ++j) {
+            for (int32_t i = 0; i < picture.width; ++i) {
+                const std::array<uint8_t, 4> t = picture.texel(i, j);
+                rgba.insert(rgba.end(), t.begin(), t.end());
+            }
+        }
+        const LGTexelCoverage coverage(kOriginX, kOriginY, picture.width, picture.height, rgba.data());
+        const LGOpaqueTexels ground(kOriginX, kOriginY, picture.width, picture.height, rgba.data());
+        size_t wrong = 0;
+        for (int32_t y0 = -1; y0 <= picture.height; ++y0) {
+            for (int32_t y1 = y0 - 1; y1 <= picture.height; ++y1) {
+                for (int32_t x0 = -1; x0 <= picture.width; ++x0) {
+                    for (int32_t x1 = x0 - 1; x1 <= std::min(picture.width, x0 + 70); ++x1) {
+                        std::array<uint8_t, 4> expectedColour {};
+                        const LGTexelCoverage::Kind expected = referenceKind(picture, x0, y0, x1, y1, &expectedColour);
+                        ++kinds[expected];
+                        ccColor4B colour { 1, 2, 3, 4 };
+                        const LGTexelCoverage::Kind kind = coverage.kindOfTexels(
+                            x0 + kOriginX, y0 + kOriginY, x1 + kOriginX, y1 + kOriginY, &colour);
+                        const bool allOpaque
+                            = ground.allOpaque(x0 + kOriginX, y0 + kOriginY, x1 + kOriginX, y1 + kOriginY);
+                        const bool sameColour = expected != LGTexelCoverage::Flat
+                            || std::array<uint8_t, 4> { colour.r, colour.g, colour.b, colour.a } == expectedColour;
+                        const bool expectedOpaque
+                            = expected == LGTexelCoverage::Opaque || expected == LGTexelCoverage::Flat;
+                        if (kind != expected || !sameColour || allOpaque != expectedOpaque) {
+                            if (++wrong <= 5)
+                                ADD_FAILURE()
+                                    << "[" << x0 << ", " << x1 << "] x [" << y0 << ", " << y1 << "]: kind " << int(kind)
+                                    << ", expected " << int(expected) << (sameColour ? "" : ", another colour")
+                                    << (allOpaque != expectedOpaque ? ", opacity wrong" : "");
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+    // The pictures hold every kind of rectangle.
+    for (size_t kind = 0; kind < 4; ++kind)
+        EXPECT_GT(kinds[kind], 0u) << "kind " << kind;
+}
