@@ -473,6 +473,8 @@ bool LGBatchPool::finishCollectedFrame(bool drawn)
 
 void LGBatchPool::updateBatchesWithCleanup(bool cleanup)
 {
+    static uint64_t s_stamps = 0;
+    m_batchesStamp = ++s_stamps;
     for (auto& [name, entry] : m_textureAtlasMap) {
         if (cleanup)
             entry->atlas->removeAllPolygons();

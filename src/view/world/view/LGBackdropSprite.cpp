@@ -153,7 +153,7 @@ bool LGBackdropSprite::coverLayers(const std::vector<LGBackdropSprite*>& nearest
 void LGBackdropSprite::planAgainst(LGBackdropCover& cover)
 {
     plan(cover);
-    m_planned = true;
+    m_planned = m_plannedAgainst = true;
 }
 
 const LGTexelCoverage* LGBackdropSprite::coverage()
@@ -353,6 +353,7 @@ void LGBackdropSprite::draw()
             const CGSize window = director->winSizeInPixels();
             LGBackdropCover none(window.width, window.height);
             plan(none);
+            m_plannedAgainst = false;
         }
     }
     m_planned = false;
@@ -448,6 +449,7 @@ void LGGroundCover::coverWithWorld(CCNode& world, LGBackdropCover& cover)
     if (!director
         || (director->projection() != kCCDirectorProjection2D && director->projection() != kCCDirectorProjection3D))
         return;
+    ++m_walk;
     // Walks the world down to its pools, adding the vertex z each node lifts its subtree by.
     std::vector<std::pair<CCNode*, float>> walk { { &world, 0.0f } };
     while (!walk.empty()) {
@@ -457,7 +459,7 @@ void LGGroundCover::coverWithWorld(CCNode& world, LGBackdropCover& cover)
             continue;
         z += node->vertexZ() * CC_CONTENT_SCALE_FACTOR(); // as the node's transform lifts it
         if (auto* pool = dynamic_cast<LGBatchPool*>(node)) {
-            coverWithPool(*pool, z, cover);
+            addPoolCover(*pool, z, cover);
             continue;
         }
         if (CCArray* children = node->children()) {
@@ -465,6 +467,43 @@ void LGGroundCover::coverWithWorld(CCNode& world, LGBackdropCover& cover)
                 walk.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)), z);
         }
     }
+    // Pools not reached are forgotten (one may go, and another come at its address).
+    std::erase_if(m_poolCovers, [this](const auto& entry) { return entry.second.walk != m_walk; });
+}
+
+void LGGroundCover::addPoolCover(LGBatchPool& pool, float z, LGBackdropCover& cover)
+{
+    if (!pool.children() || pool.children()->count() == 0)
+        return;
+    pool.prepareBatchesBeforeVisit();
+    PoolCover& kept = m_poolCovers[&pool];
+    CCDirector* director = CCDirector::currentDirector();
+    const CGAffineTransform t = pool.nodeToWorldTransform();
+    const bool same = kept.batches == pool.batchesStamp() && kept.transform == t && kept.z == z
+        && kept.scale == CC_CONTENT_SCALE_FACTOR() && kept.projection == director->projection()
+        && kept.sortMode == pool.sortMode() && kept.blendSrc == pool.blendFunc().src
+        && kept.blendDst == pool.blendFunc().dst && kept.width == cover.width() && kept.height == cover.height();
+    kept.walk = m_walk;
+    if (!same) {
+        // Against no other cover: the blocks the pool covers by itself.
+        LGBackdropCover alone(cover.width(), cover.height());
+        coverWithPool(pool, z, alone);
+        kept.batches = pool.batchesStamp();
+        kept.transform = t;
+        kept.z = z;
+        kept.scale = CC_CONTENT_SCALE_FACTOR();
+        kept.projection = director->projection();
+        kept.sortMode = pool.sortMode();
+        kept.blendSrc = pool.blendFunc().src, kept.blendDst = pool.blendFunc().dst;
+        kept.width = cover.width(), kept.height = cover.height();
+        kept.blocks.clear();
+        for (uint32_t i = 0; i < uint32_t(alone.columns() * alone.rows()); ++i) {
+            if (alone.colourCoveredAt(i))
+                kept.blocks.push_back(i);
+        }
+    }
+    for (uint32_t block : kept.blocks)
+        cover.coverColourAt(block);
 }
 
 const LGTexelCoverage* LGGroundCover::texels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height)
