@@ -99,7 +99,20 @@ private:
     // Adds the blocks the pool covers: the ones worked out for it last while its batches,
     // its place and the window stay the same (the ground at rest), else worked out again.
     void addPoolCover(LGBatchPool& pool, float z, LGBackdropCover& cover);
-    void coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& cover);
+    // A polygon of a pool as last worked out, and the blocks it covers by itself: the same
+    // vertices, triangles, texture and state cover the same blocks while the pool stays in
+    // its place.
+    struct PolygonCover {
+        std::vector<ccV3F_C4B_T2F> vertices;
+        std::vector<uint16_t> indices; // from its first vertex
+        uint64_t state = 0; // texture, its size, blending
+        std::vector<uint32_t> blocks;
+        bool same(const ccV3F_C4B_T2F* otherVertices, uint32_t vertexCount, const uint16_t* otherIndices,
+            uint32_t indexCount, uint32_t first, uint64_t otherState) const;
+    };
+    using PolygonCovers = std::unordered_map<uint64_t, PolygonCover>;
+    // `polygons`: what the polygons covered last (by their summary), replaced with this drawing's.
+    void coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& cover, PolygonCovers* polygons);
     struct PoolCover {
         uint64_t batches = 0; // the pool's batches stamp
         CGAffineTransform transform;
@@ -109,6 +122,7 @@ private:
         float width = 0, height = 0;
         std::vector<uint32_t> blocks; // row * columns + column
         uint64_t walk = 0; // the last walk that reached the pool
+        PolygonCovers polygons;
     };
     std::unordered_map<const LGBatchPool*, PoolCover> m_poolCovers;
     uint64_t m_walk = 0;

@@ -441,7 +441,8 @@ TEST_P(World_PartialRedrawInWindow, APoolThatDidNotChangeStillDrawsWhatChangesIn
 // draws that plan in each part, and what the land covers is kept from frame to frame while
 // its pool does not change, and worked out again when the land moves, turns see-through,
 // hides or comes back. Each frame shown must be the frame drawn whole with the backdrop
-// drawn all the same under the land (which keeps nothing from frame to frame).
+// drawn all the same under the land (which keeps nothing from frame to frame). A pet walks
+// in the land's pool: the polygons that did not change keep what they covered.
 TEST_P(World_PartialRedrawInWindow, ABackdropLeftOutUnderTheLandIsPlannedOnceAFrameAndKeptWhileTheLandStays)
 {
     if (!openWindow())
@@ -485,11 +486,13 @@ TEST_P(World_PartialRedrawInWindow, ABackdropLeftOutUnderTheLandIsPlannedOnceAFr
     land->setPosition(render.objectBatchNode()->convertToNodeSpace(CGPointMake(80, 40)));
     auto walkers = LGBatchPool::pool();
     render.addChild_z(walkers, 2);
+    // One walks in the land's pool (its other polygons keep what they covered).
     std::vector<Ref<LGSprite>> pets;
     for (int i = 0; i < 3; ++i) {
         Ref<LGSprite> pet = worldSprite(solidTexture(8, 12, { 250, 250, 250, 255 }), CGPointZero, 0);
-        walkers->addChild(pet);
-        pet->setPosition(walkers->convertToNodeSpace(CGPointMake(float(40 + i * 190), float(60 + i * 90))));
+        LGBatchPool& pool = i == 1 ? *render.objectBatchNode() : *walkers;
+        pool.addChild(pet);
+        pet->setPosition(pool.convertToNodeSpace(CGPointMake(float(40 + i * 190), float(60 + i * 90))));
         pets.push_back(pet);
     }
     LGParallaxNode& parallax = *scene.scrollLayer()->parallaxNode();
