@@ -7,6 +7,7 @@
 #include "view/engine/director/CCDirector.h"
 #include "view/engine/effects/CCGridBase.h"
 #include "view/engine/support/CCArray.h"
+#include "view/engine/support/ccMacros.h"
 #include "view/world/nodes/LGBatchPool.h"
 #include "view/world/nodes/LGTextureAtlas.h"
 
