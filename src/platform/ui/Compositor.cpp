@@ -408,12 +408,15 @@ void Compositor::renderWindow(Window& window)
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glTexEnvf(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnableClientState(GL_VERTEX_ARRAY);
-    m_covered.clear();
-    m_sceneOverBackground.clear();
     m_sceneShown = false;
-    if (m_skipsCoveredViews) {
-        std::vector<CoverCandidate> drawnBefore;
-        findCoveredViews(window, m_rootTransform, 1, nullptr, false, drawnBefore);
+    if (!m_damage || !m_coveredFoundForParts) {
+        m_covered.clear();
+        m_sceneOverBackground.clear();
+        if (m_skipsCoveredViews) {
+            std::vector<CoverCandidate> drawnBefore;
+            findCoveredViews(window, m_rootTransform, 1, nullptr, false, drawnBefore);
+        }
+        m_coveredFoundForParts = m_damage.has_value();
     }
     drawView(window, m_rootTransform, 1, nullptr);
     flushBatch();

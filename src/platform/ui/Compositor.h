@@ -81,8 +81,12 @@ public:
     struct DrawnPart {
         int32_t x = 0, y = 0, width = 0, height = 0;
     };
+    // Parts set one after another, each drawn before the next, are parts of one frame: the
+    // views do not change between them, and what covers what is found for the first only.
     void setDrawnPart(const std::optional<DrawnPart>& part)
     {
+        if (!part || !m_damage)
+            m_coveredFoundForParts = false;
         m_damage.reset();
         if (part)
             m_damage = Clip { part->x, part->y, part->width, part->height };
@@ -91,7 +95,11 @@ public:
     // background under its own opaque backing, and opaque quads are drawn without blending
     // (the picture is the same). Off: every view and background is drawn, every quad
     // blended, to compare.
-    void setSkipsCoveredViews(bool skips) { m_skipsCoveredViews = skips; }
+    void setSkipsCoveredViews(bool skips)
+    {
+        m_skipsCoveredViews = skips;
+        m_coveredFoundForParts = false;
+    }
     // Turned and rounded clips over moving subviews drawn offscreen and laid back through a
     // smooth mask. Off: cut through the stencil buffer, as on a driver without texture
     // targets (to compare, and to try that path).
@@ -292,6 +300,7 @@ private:
     bool m_scissorOn = false;
     bool m_scissorKnown = false;
     std::optional<Clip> m_damage; // the part of the frame drawn (none: all of it)
+    bool m_coveredFoundForParts = false; // m_covered holds the frame drawn in parts now
 };
 
 } // namespace platform

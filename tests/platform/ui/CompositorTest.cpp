@@ -1122,6 +1122,71 @@ TEST_P(CompositorCoveredTable, ViewsUnderAnOpaqueViewAreSkippedPixelForPixel)
     }
 }
 
+// A frame drawn in parts, each over the picture kept and cut to its part (as a window that
+// keeps its picture is drawn where it changed), shows what the frame drawn whole shows. What
+// an opaque view covers is found for the frame's first part only, and found again for the
+// next frame's: a view the cover moved off is drawn again, one it moved onto is skipped.
+TEST_F(CompositorTest, AFrameDrawnInPartsShowsTheWholeFrameAndFindsWhatIsCoveredEachFrame)
+{
+    auto under = View::viewWithFrame(Rect::make(10, 10, 30, 70));
+    under->setBackgroundColor(kRedColor);
+    auto other = View::viewWithFrame(Rect::make(70, 20, 20, 60));
+    other->setBackgroundColor(kWhiteColor);
+    auto cover = View::viewWithFrame(Rect::make(0, 0, 50, 100));
+    cover->setBackgroundColor(kBlueColor);
+    window->addSubview(*under);
+    window->addSubview(*other);
+    window->addSubview(*cover);
+    auto inParts = [&] {
+        uint32_t covered = 0;
+        for (const Compositor::DrawnPart& part :
+            { Compositor::DrawnPart { 0, 0, 100, 50 }, Compositor::DrawnPart { 0, 50, 100, 50 } }) {
+            compositor->setDrawnPart(part);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(part.x, part.y, part.width, part.height);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            compositor->renderWindow(*window);
+            covered += compositor->lastFrame().viewsCovered;
+        }
+        compositor->setDrawnPart(std::nullopt);
+        glDisable(GL_SCISSOR_TEST);
+        auto frame = testsupport::HeadlessGL::context().readPixels();
+        EXPECT_TRUE(frame);
+        return std::make_pair(frame ? *frame : GLImage {}, covered);
+    };
+    auto differing = [](const GLImage& a, const GLImage& b) {
+        size_t count = a.rgba.size() == b.rgba.size() ? 0 : SIZE_MAX;
+        for (size_t i = 0; count != SIZE_MAX && i < a.rgba.size(); ++i)
+            count += a.rgba[i] != b.rgba[i];
+        return count;
+    };
+    // The frame drawn whole by a compositor of its own, which skips nothing.
+    Ref<Compositor> reference = makeRef<Compositor>(100, 100, 1);
+    reference->setSkipsCoveredViews(false);
+    auto drawnWhole = [&] {
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        reference->renderWindow(*window);
+        auto frame = testsupport::HeadlessGL::context().readPixels();
+        EXPECT_TRUE(frame);
+        return frame ? *frame : GLImage {};
+    };
+    GLImage whole = drawnWhole();
+    auto [first, firstCovered] = inParts();
+    EXPECT_EQ(differing(first, whole), 0u);
+    EXPECT_EQ(firstCovered, 2u) << "the red view, in each part";
+
+    // The cover moves off the red view and onto the white one.
+    cover->setFrame(Rect::make(60, 0, 40, 100));
+    whole = drawnWhole();
+    auto [second, secondCovered] = inParts();
+    EXPECT_EQ(differing(second, whole), 0u);
+    EXPECT_TRUE(pixelNear(second, 20, 50, { 255, 0, 0, 255 })) << "the red view shows again";
+    EXPECT_EQ(secondCovered, 2u) << "the white view, in each part";
+    reference->purge();
+}
+
 constexpr Rect kWholeWindow = Rect::make(0, 0, 100, 100);
 constexpr Rect kLowerHalf = Rect::make(0, 50, 100, 50);
 constexpr Rect kUpperHalf = Rect::make(0, 0, 100, 50);

@@ -104,6 +104,7 @@ namespace {
 
 std::atomic<uint64_t> s_drawingChanges { 0 };
 std::atomic<uint64_t> s_boxedChanges { 0 };
+std::atomic<uint64_t> s_anyChanges { 0 };
 
 // A node whose changes are placed by box, and its box on the framebuffer as last worked out.
 struct BoxWatchedNode {
@@ -131,6 +132,7 @@ void CCNode::noteDrawingChanged()
 {
     if (!m_isOnStage)
         return;
+    s_anyChanges.fetch_add(1, std::memory_order_relaxed);
     for (CCNode* up = m_parent; up; up = up->m_parent) {
         if (up->comparesDescendantsDrawing()) {
             up->descendantDrawingChanged();
@@ -166,8 +168,14 @@ uint64_t CCNode::drawingChangeCount()
     return s_drawingChanges.load(std::memory_order_relaxed);
 }
 
+uint64_t CCNode::anyDrawingChangeCount()
+{
+    return s_anyChanges.load(std::memory_order_relaxed);
+}
+
 void CCNode::noteSceneDrawingChanged()
 {
+    s_anyChanges.fetch_add(1, std::memory_order_relaxed);
     s_drawingChanges.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -174,6 +174,9 @@ public:
     void noteDrawingChanged();
     // Changes noted so far (any thread may read it).
     static uint64_t drawingChangeCount();
+    // Every change noted so far, those told to a comparing node or placed by box too: the
+    // same count means nothing on stage changed through a setter since.
+    static uint64_t anyDrawingChangeCount();
     // Counts a change of what the scene draws that no node's setter sees (a texture's
     // pixels redrawn, a camera moved).
     static void noteSceneDrawingChanged();

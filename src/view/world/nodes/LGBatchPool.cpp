@@ -473,6 +473,8 @@ bool LGBatchPool::finishCollectedFrame(bool drawn)
 
 void LGBatchPool::updateBatchesWithCleanup(bool cleanup)
 {
+    static uint64_t s_stamps = 0;
+    m_batchesStamp = ++s_stamps;
     for (auto& [name, entry] : m_textureAtlasMap) {
         if (cleanup)
             entry->atlas->removeAllPolygons();
@@ -537,14 +539,74 @@ void LGBatchPool::transformAndDraw()
     GL.endTracking();
 }
 
+namespace {
+
+// The part of the framebuffer a pool's drawing can reach now: the scissor box, in the pool's
+// space placed on it (a frame drawn in parts draws each cut to its part).
+struct PoolScissor {
+    bool on = false;
+    CCFramebufferPlacement placement;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    static PoolScissor current()
+    {
+        PoolScissor scissor;
+        if (!glIsEnabled(GL_SCISSOR_TEST))
+            return scissor;
+        scissor.placement = CCFramebufferPlacement::current();
+        if (!scissor.placement.valid)
+            return scissor;
+        GLint box[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        // A pixel more around it: a polygon's pixels lie within the box of its corners.
+        scissor.x0 = float(box[0]) - 1, scissor.y0 = float(box[1]) - 1;
+        scissor.x1 = float(box[0] + box[2]) + 1, scissor.y1 = float(box[1] + box[3]) + 1;
+        scissor.on = true;
+        return scissor;
+    }
+    // Whether any of the polygon's pixels can fall inside the box.
+    bool reaches(const LGTextureAtlas& atlas, uint32_t slot) const
+    {
+        const ccV3F_C4B_T2F* vertices = atlas.vertices() + atlas.firstVertexOfPolygon(slot);
+        const uint32_t count = atlas.vertexCountOfPolygon(slot);
+        if (count == 0)
+            return false;
+        float bx0 = INFINITY, by0 = INFINITY, bx1 = -INFINITY, by1 = -INFINITY;
+        for (uint32_t i = 0; i < count; ++i) {
+            const float x = vertices[i].vertices.x, y = vertices[i].vertices.y;
+            const float fx = placement.a * x + placement.c * y + placement.tx;
+            const float fy = placement.b * x + placement.d * y + placement.ty;
+            bx0 = std::min(bx0, fx), bx1 = std::max(bx1, fx);
+            by0 = std::min(by0, fy), by1 = std::max(by1, fy);
+        }
+        // Not finite (a vertex far off or broken): drawn, as it would be.
+        if (!std::isfinite(bx0) || !std::isfinite(bx1) || !std::isfinite(by0) || !std::isfinite(by1))
+            return true;
+        return bx1 >= x0 && bx0 <= x1 && by1 >= y0 && by0 <= y1;
+    }
+};
+
+} // namespace
+
 void LGBatchPool::drawBatches()
 {
     GL._glAlphaFunc(m_alphaFunc.func, m_alphaFunc.value);
     GL._glBlendFunc(m_blendFunc.src, m_blendFunc.dst);
+    const PoolScissor scissor = PoolScissor::current();
     for (uint32_t i = 0; i < m_batchCount; ++i) {
         if (m_batchWillDrawBlock)
             m_batchWillDrawBlock(m_batches[i].drawingInfo);
-        drawBatch(m_batches[i]);
+        node_batch batch = m_batches[i];
+        LGTextureAtlas& atlas = *batch.atlas->atlas;
+        if (scissor.on && batch.lastSlot < atlas.totalPolygons()) {
+            // Cut to the run of its polygons that reach the scissor box (what lies outside
+            // it draws nothing): none, the batch's state is set all the same.
+            while (batch.firstSlot <= batch.lastSlot && !scissor.reaches(atlas, batch.firstSlot))
+                ++batch.firstSlot;
+            while (batch.lastSlot > batch.firstSlot && !scissor.reaches(atlas, batch.lastSlot))
+                --batch.lastSlot;
+        }
+        drawBatch(batch);
     }
 }
 
@@ -559,5 +621,6 @@ void LGBatchPool::drawBatch(const node_batch& batch)
     GL.setCapability(GL_DEPTH_TEST, info.depthTest && m_sortMode == 0);
     GL._glBlendFunc(info.blendSrc ? info.blendSrc : m_blendFunc.src, info.blendDst ? info.blendDst : m_blendFunc.dst);
     GL.setCapability(GL_ALPHA_TEST, info.alphaTest && m_sortMode == 0);
-    atlas.drawNumberOfPolygons_fromIndex(batch.lastSlot - batch.firstSlot + 1, batch.firstSlot);
+    if (batch.firstSlot <= batch.lastSlot)
+        atlas.drawNumberOfPolygons_fromIndex(batch.lastSlot - batch.firstSlot + 1, batch.firstSlot);
 }

@@ -132,6 +132,9 @@ public:
     // prepares them again unless a frame's comparison prepared them.
     void prepareBatchesBeforeVisit();
     void updateBatchesWithCleanup(bool cleanup);
+    // Changes each time the batches are written anew, unlike any other pool's: the same
+    // stamp, the same batches and polygons in the atlases.
+    uint64_t batchesStamp() const { return m_batchesStamp; }
     void transformAndDraw() override;
     void drawBatches();
     void drawBatch(const node_batch& batch);
@@ -207,4 +210,5 @@ private:
     int32_t m_sortMode = 0;
     LGSortKeyFunction m_sortKeyFunction = LGSortKeyFunctionLayerTextureDepth;
     BatchWillDrawBlock m_batchWillDrawBlock;
+    uint64_t m_batchesStamp = 0;
 };

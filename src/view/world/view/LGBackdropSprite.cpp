@@ -223,7 +223,7 @@ bool LGBackdropSprite::coverLayers(const std::vector<LGBackdropSprite*>& nearest
 void LGBackdropSprite::planAgainst(LGBackdropCover& cover)
 {
     plan(cover);
-    m_planned = true;
+    m_planned = m_plannedAgainst = true;
 }
 
 const LGTexelCoverage* LGBackdropSprite::coverage()
@@ -423,6 +423,7 @@ void LGBackdropSprite::draw()
             const CGSize window = director->winSizeInPixels();
             LGBackdropCover none(window.width, window.height);
             plan(none);
+            m_plannedAgainst = false;
         }
     }
     m_planned = false;
@@ -518,6 +519,7 @@ void LGGroundCover::coverWithWorld(CCNode& world, LGBackdropCover& cover)
     if (!director
         || (director->projection() != kCCDirectorProjection2D && director->projection() != kCCDirectorProjection3D))
         return;
+    ++m_walk;
     // Walks the world down to its pools, adding the vertex z each node lifts its subtree by.
     std::vector<std::pair<CCNode*, float>> walk { { &world, 0.0f } };
     while (!walk.empty()) {
@@ -527,7 +529,7 @@ void LGGroundCover::coverWithWorld(CCNode& world, LGBackdropCover& cover)
             continue;
         z += node->vertexZ() * CC_CONTENT_SCALE_FACTOR(); // as the node's transform lifts it
         if (auto* pool = dynamic_cast<LGBatchPool*>(node)) {
-            coverWithPool(*pool, z, cover);
+            addPoolCover(*pool, z, cover);
             continue;
         }
         if (CCArray* children = node->children()) {
@@ -535,6 +537,46 @@ void LGGroundCover::coverWithWorld(CCNode& world, LGBackdropCover& cover)
                 walk.emplace_back(static_cast<CCNode*>(children->objectAtIndex(i)), z);
         }
     }
+    // Pools not reached are forgotten (one may go, and another come at its address).
+    std::erase_if(m_poolCovers, [this](const auto& entry) { return entry.second.walk != m_walk; });
+}
+
+void LGGroundCover::addPoolCover(LGBatchPool& pool, float z, LGBackdropCover& cover)
+{
+    if (!pool.children() || pool.children()->count() == 0)
+        return;
+    pool.prepareBatchesBeforeVisit();
+    PoolCover& kept = m_poolCovers[&pool];
+    CCDirector* director = CCDirector::currentDirector();
+    const CGAffineTransform t = pool.nodeToWorldTransform();
+    const bool placedSame = kept.transform == t && kept.z == z && kept.scale == CC_CONTENT_SCALE_FACTOR()
+        && kept.projection == director->projection() && kept.sortMode == pool.sortMode()
+        && kept.blendSrc == pool.blendFunc().src && kept.blendDst == pool.blendFunc().dst && kept.width == cover.width()
+        && kept.height == cover.height();
+    kept.walk = m_walk;
+    if (!placedSame || kept.batches != pool.batchesStamp()) {
+        // Against no other cover: the blocks the pool covers by itself. Its polygons that did
+        // not change (the buildings while pets walk) cover what they covered.
+        if (!placedSame)
+            kept.polygons.clear();
+        LGBackdropCover alone(cover.width(), cover.height());
+        coverWithPool(pool, z, alone, &kept.polygons);
+        kept.batches = pool.batchesStamp();
+        kept.transform = t;
+        kept.z = z;
+        kept.scale = CC_CONTENT_SCALE_FACTOR();
+        kept.projection = director->projection();
+        kept.sortMode = pool.sortMode();
+        kept.blendSrc = pool.blendFunc().src, kept.blendDst = pool.blendFunc().dst;
+        kept.width = cover.width(), kept.height = cover.height();
+        kept.blocks.clear();
+        for (uint32_t i = 0; i < uint32_t(alone.columns() * alone.rows()); ++i) {
+            if (alone.colourCoveredAt(i))
+                kept.blocks.push_back(i);
+        }
+    }
+    for (uint32_t block : kept.blocks)
+        cover.coverColourAt(block);
 }
 
 const LGOpaqueTexels* LGGroundCover::texels(uint32_t texture, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -554,8 +596,42 @@ const LGOpaqueTexels* LGGroundCover::texels(uint32_t texture, int32_t x, int32_t
     return m_texels.back().opaque.get();
 }
 
-void LGGroundCover::coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& cover)
+namespace {
+
+uint64_t groundMix(uint64_t hash, uint64_t value)
 {
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+    return hash * 0x100000001B3ull;
+}
+
+} // namespace
+
+bool LGGroundCover::PolygonCover::same(const ccV3F_C4B_T2F* otherVertices, uint32_t vertexCount,
+    const uint16_t* otherIndices, uint32_t indexCount, uint32_t first, uint64_t otherState) const
+{
+    if (otherState != state || vertexCount != vertices.size() || indexCount != indices.size()
+        || std::memcmp(otherVertices, vertices.data(), vertexCount * sizeof(ccV3F_C4B_T2F)) != 0)
+        return false;
+    for (uint32_t i = 0; i < indexCount; ++i) {
+        if (uint32_t(otherIndices[i]) - first != indices[i])
+            return false;
+    }
+    return true;
+}
+
+void LGGroundCover::coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& cover, PolygonCovers* polygons)
+{
+    PolygonCovers drawn; // this drawing's polygons, to replace `polygons`
+    struct Replace {
+        PolygonCovers* polygons;
+        PolygonCovers& drawn;
+        ~Replace()
+        {
+            if (polygons)
+                *polygons = std::move(drawn);
+        }
+    } replace { polygons, drawn };
+    std::vector<uint32_t>* recording = nullptr; // the blocks of the polygon worked out now
     if (!pool.children() || pool.children()->count() == 0)
         return;
     CCDirector* director = CCDirector::currentDirector();
@@ -594,6 +670,40 @@ void LGGroundCover::coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& c
             const uint32_t first = atlas.firstVertexOfPolygon(slot);
             if (vertexCount < 3 || indexCount < 3 || indexCount % 3 != 0 || vertexCount > 64)
                 continue;
+            recording = nullptr;
+            if (polygons) {
+                const uint64_t state
+                    = groundMix(groundMix(groundMix(texture ? texture->name() : 0, texture ? texture->pixelsWide() : 0),
+                                    texture ? texture->pixelsHigh() : 0),
+                        uint64_t(blended) | uint64_t(src) << 1 | uint64_t(dst) << 33);
+                uint64_t hash = groundMix(state, uint64_t(vertexCount) << 32 | indexCount);
+                const auto* words = reinterpret_cast<const uint32_t*>(vertices);
+                for (size_t i = 0; i < vertexCount * sizeof(ccV3F_C4B_T2F) / sizeof(uint32_t); ++i)
+                    hash = groundMix(hash, words[i]);
+                for (uint32_t i = 0; i < indexCount; ++i)
+                    hash = groundMix(hash, uint32_t(indices[i]) - first);
+                if (auto known = polygons->find(hash); known != polygons->end()
+                    && known->second.same(vertices, vertexCount, indices, indexCount, first, state)) {
+                    for (uint32_t block : known->second.blocks)
+                        cover.coverColourAt(block);
+                    drawn.try_emplace(hash, std::move(known->second));
+                    polygons->erase(known);
+                    continue;
+                }
+                if (auto [entry, added] = drawn.try_emplace(hash); added) {
+                    PolygonCover& made = entry->second;
+                    made.vertices.assign(vertices, vertices + vertexCount);
+                    for (uint32_t i = 0; i < indexCount; ++i)
+                        made.indices.push_back(uint16_t(uint32_t(indices[i]) - first));
+                    made.state = state;
+                    recording = &made.blocks;
+                } else if (entry->second.same(vertices, vertexCount, indices, indexCount, first, state)) {
+                    // The same polygon twice in one drawing.
+                    for (uint32_t block : entry->second.blocks)
+                        cover.coverColourAt(block);
+                    continue;
+                }
+            }
             // In the window, and each vertex drawn where it is placed.
             std::vector<GroundPoint> points(vertexCount);
             bool placed = true;
@@ -708,7 +818,8 @@ void LGGroundCover::coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& c
             for (int32_t r = r0; r < r1; ++r) {
                 const float ya = float(r) * B, yb = float(r + 1) * B;
                 for (int32_t c = c0; c < c1; ++c) {
-                    if (cover.covered(c, r) || cover.colourCovered(c, r))
+                    // (A polygon worked out for later frames finds all it covers by itself.)
+                    if (!recording && (cover.covered(c, r) || cover.colourCovered(c, r)))
                         continue;
                     const float xa = float(c) * B, xb = float(c + 1) * B;
                     if (!inside(xa, ya) || !inside(xb, ya) || !inside(xa, yb) || !inside(xb, yb))
@@ -729,6 +840,8 @@ void LGGroundCover::coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& c
                             continue;
                     }
                     cover.coverColour(c, r);
+                    if (recording)
+                        recording->push_back(uint32_t(r * cover.columns() + c));
                 }
             }
         }

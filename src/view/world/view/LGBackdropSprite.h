@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // Which window blocks are covered by opaque texels of the layers drawn later. A block
@@ -51,6 +52,9 @@ public:
     }
     // Every block covered, if only its colour (none for an empty window).
     bool coversAll() const;
+    // Blocks by index (row * columns + column).
+    bool colourCoveredAt(uint32_t index) const { return m_covered[index] == kColour; }
+    void coverColourAt(uint32_t index) { m_covered[index] = std::max(m_covered[index], kColour); }
 
 private:
     static constexpr uint8_t kColour = 1, kWhole = 2;
@@ -124,7 +128,36 @@ public:
     void coverWithWorld(CCNode& world, LGBackdropCover& cover);
 
 private:
-    void coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& cover);
+    // Adds the blocks the pool covers: the ones worked out for it last while its batches,
+    // its place and the window stay the same (the ground at rest), else worked out again.
+    void addPoolCover(LGBatchPool& pool, float z, LGBackdropCover& cover);
+    // A polygon of a pool as last worked out, and the blocks it covers by itself: the same
+    // vertices, triangles, texture and state cover the same blocks while the pool stays in
+    // its place.
+    struct PolygonCover {
+        std::vector<ccV3F_C4B_T2F> vertices;
+        std::vector<uint16_t> indices; // from its first vertex
+        uint64_t state = 0; // texture, its size, blending
+        std::vector<uint32_t> blocks;
+        bool same(const ccV3F_C4B_T2F* otherVertices, uint32_t vertexCount, const uint16_t* otherIndices,
+            uint32_t indexCount, uint32_t first, uint64_t otherState) const;
+    };
+    using PolygonCovers = std::unordered_map<uint64_t, PolygonCover>;
+    // `polygons`: what the polygons covered last (by their summary), replaced with this drawing's.
+    void coverWithPool(LGBatchPool& pool, float z, LGBackdropCover& cover, PolygonCovers* polygons);
+    struct PoolCover {
+        uint64_t batches = 0; // the pool's batches stamp
+        CGAffineTransform transform;
+        float z = 0, scale = 0;
+        int32_t projection = 0, sortMode = 0;
+        uint32_t blendSrc = 0, blendDst = 0;
+        float width = 0, height = 0;
+        std::vector<uint32_t> blocks; // row * columns + column
+        uint64_t walk = 0; // the last walk that reached the pool
+        PolygonCovers polygons;
+    };
+    std::unordered_map<const LGBatchPool*, PoolCover> m_poolCovers;
+    uint64_t m_walk = 0;
     struct Texels {
         uint32_t texture = 0;
         int32_t x = 0, y = 0, width = 0, height = 0;
@@ -147,6 +180,13 @@ public:
     // Plans this layer's next drawing against what the nearer layers (and the world in
     // front of it) cover, then adds the blocks it covers itself.
     void planAgainst(LGBackdropCover& cover);
+    // Draws next as last planned against the others (nothing the plan depends on changed
+    // since); false when it planned on its own since (drawn outside that planning).
+    bool keepPlan()
+    {
+        m_planned = m_plannedAgainst;
+        return m_plannedAgainst;
+    }
 
     void draw() override;
 
@@ -171,6 +211,7 @@ private:
     CGRect m_coverageRect;
     bool m_coverageFailed = false;
     bool m_planned = false;
+    bool m_plannedAgainst = false; // the last plan was planAgainst's
     Plan m_plan;
     std::vector<ccV3F_C4B_T2F> m_opaqueVertices, m_blendedVertices, m_flatVertices, m_depthVertices;
 };

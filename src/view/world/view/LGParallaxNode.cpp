@@ -114,8 +114,17 @@ void LGParallaxNode::scrollLayerDidZoomTo(CGPoint position)
     }
 }
 
+LGParallaxNode::PlanKey LGParallaxNode::planKey(bool withWorld) const
+{
+    CCDirector* director = CCDirector::currentDirector();
+    const CGSize window = director->winSizeInPixels();
+    return { director->totalFrames(), CCNode::anyDrawingChangeCount(), window.width, window.height,
+        director->projection(), withWorld };
+}
+
 bool LGParallaxNode::planBackdrop(bool withWorld)
 {
+    m_drawnPlan.reset();
     CCDirector* director = CCDirector::currentDirector();
     CCArray* children = this->children();
     if (!director || !children)
@@ -127,6 +136,7 @@ bool LGParallaxNode::planBackdrop(bool withWorld)
         layers = dynamic_cast<LGBackdropSprite*>(children->objectAtIndex(i)) != nullptr;
     if (!layers)
         return false;
+    const PlanKey key = planKey(withWorld);
     const CGSize window = director->winSizeInPixels();
     LGBackdropCover cover(window.width, window.height);
     for (uint32_t i = children->count(); i-- > 0;) {
@@ -136,20 +146,36 @@ bool LGParallaxNode::planBackdrop(bool withWorld)
         else if (withWorld)
             m_groundCover.coverWithWorld(*child, cover);
     }
+    m_drawnPlan = key;
     return cover.coversAll();
 }
 
 void LGParallaxNode::visit()
 {
-    if (visible())
-        planBackdrop(m_leavesOutUnderGround);
+    if (visible()) {
+        CCArray* children = this->children();
+        // Another part of the frame planned already: the layers draw that plan again.
+        bool kept = children && CCDirector::currentDirector() && m_drawnPlan == planKey(m_leavesOutUnderGround);
+        for (uint32_t i = 0; kept && i < children->count(); ++i) {
+            if (auto* layer = dynamic_cast<LGBackdropSprite*>(children->objectAtIndex(i)))
+                kept = layer->keepPlan();
+        }
+        if (!kept)
+            planBackdrop(m_leavesOutUnderGround);
+    }
     CCNode::visit();
 }
 
 bool LGParallaxNode::backdropFillsWindowOpaquely()
 {
+    if (!visible())
+        return false;
     // The layers alone: the world's pools prepare their batches only for the frame's drawing.
-    return visible() && planBackdrop(false);
+    if (CCDirector::currentDirector() && m_fillsPlan == planKey(false))
+        return m_fills;
+    m_fills = planBackdrop(false);
+    m_fillsPlan = m_drawnPlan;
+    return m_fills;
 }
 
 void LGParallaxNode::removeChild_cleanup(const Ref<CCNode>& child, bool cleanup)

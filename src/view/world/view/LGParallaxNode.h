@@ -11,6 +11,9 @@
 #include "view/world/view/LGBackdropSprite.h"
 #include "view/world/view/LGParallaxScroller.h"
 
+#include <cstdint>
+#include <optional>
+
 struct ccArray;
 
 // One child's parallax parameters.
@@ -75,6 +78,17 @@ private:
     // `withWorld`: the layers behind the world's content leave out what its opaque ground
     // covers (drawn for their depth only).
     bool planBackdrop(bool withWorld);
+    // What a plan was made for: a frame drawn in parts plans it once, for its first part,
+    // the later parts drawing the same (nothing changes between them).
+    struct PlanKey {
+        uint32_t frame = 0;
+        uint64_t changes = 0;
+        float width = 0, height = 0;
+        int32_t projection = 0;
+        bool withWorld = false;
+        bool operator==(const PlanKey&) const = default;
+    };
+    PlanKey planKey(bool withWorld) const;
     float referenceScale() const;
     // The reference position's displacement from the centre, in unscaled units.
     CGPoint displacementFor(CGPoint position) const;
@@ -89,4 +103,9 @@ private:
     bool m_useParallaxScaling = false;
     bool m_leavesOutUnderGround = true;
     LGGroundCover m_groundCover;
+    // The plan the layers hold for their next drawing, and the last answer of whether the
+    // layers alone fill the window (that plan, left in the layers, is not the frame's).
+    std::optional<PlanKey> m_drawnPlan;
+    std::optional<PlanKey> m_fillsPlan;
+    bool m_fills = false;
 };

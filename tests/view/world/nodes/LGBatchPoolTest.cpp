@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace {
 
 using worldtest::solidTexture;
@@ -343,5 +347,78 @@ TEST_F(LGBatchPoolTest, SpritesOutlivingTheirPoolForgetIt)
     sprite->addChild(worldSprite(m_red, { 0, 0 }));
     EXPECT_EQ(sprite->textureId(), m_blue->name());
 }
+
+struct ScissorCase {
+    const char* name;
+    CGPoint position;
+    float rotation;
+    float scale;
+    int32_t box[4]; // the scissor box: x, y, width, height
+};
+
+class LGBatchPoolScissorTable : public LGBatchPoolTest, public ::testing::WithParamInterface<ScissorCase> { };
+
+// Cut by a scissor box (a frame drawn in parts draws each part so), the pool draws only the
+// polygons that reach the box: inside it the same pixels as the pool drawn without the
+// scissor, for a pool moved, turned or scaled; a box no polygon reaches draws none.
+TEST_P(LGBatchPoolScissorTable, ACutDrawingLeavesOutOnlyWhatFallsOutsideTheBox)
+{
+    const ScissorCase& c = GetParam();
+    auto layer = CCNode::node();
+    auto pool = LGBatchPool::pool();
+    pool->setPosition(c.position);
+    pool->setRotation(c.rotation);
+    pool->setScale(c.scale);
+    layer->addChild(pool);
+    for (int i = 0; i < 36; ++i) {
+        auto node = LGNode::node();
+        node->setPosition({ float(i % 6) * 5, float(i / 6) * 5 });
+        node->addChild(worldSprite(i % 3 ? m_red : m_blue, { 0, 0 }, float(i % 4)));
+        pool->addChild(node);
+    }
+    auto frame = [] {
+        std::vector<uint8_t> rgba(32 * 32 * 4);
+        glReadPixels(0, 0, 32, 32, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    };
+    layer->visit();
+    const std::vector<uint8_t> whole = frame();
+    clearFrame();
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(c.box[0], c.box[1], c.box[2], c.box[3]);
+    const uint64_t before = LGTextureAtlas::drawCallCount();
+    layer->visit();
+    const uint64_t calls = LGTextureAtlas::drawCallCount() - before;
+    glDisable(GL_SCISSOR_TEST);
+    const std::vector<uint8_t> cut = frame();
+    size_t differing = 0, shownInBox = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const bool inside = x >= c.box[0] && x < c.box[0] + c.box[2] && y >= c.box[1] && y < c.box[1] + c.box[3];
+            const size_t at = size_t(y * 32 + x) * 4;
+            for (size_t k = 0; k < 3; ++k)
+                differing += cut[at + k] != (inside ? whole[at + k] : 0);
+            shownInBox += inside && (whole[at] || whole[at + 2]);
+        }
+    }
+    EXPECT_EQ(differing, 0u) << c.name;
+    if (shownInBox == 0)
+        EXPECT_EQ(calls, 0u) << c.name << ": nothing reaches the box";
+    else
+        EXPECT_GT(calls, 0u) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(LGBatchPool, LGBatchPoolScissorTable,
+    ::testing::Values(ScissorCase { "a corner", { 2, 2 }, 0, 1, { 0, 0, 9, 7 } },
+        ScissorCase { "cutting through sprites", { 1, 1 }, 0, 1, { 6, 3, 5, 11 } },
+        ScissorCase { "a turned pool", { 14, 2 }, 30, 1, { 10, 8, 12, 9 } },
+        ScissorCase { "a scaled pool reaching past the frame", { 0, 0 }, 0, 2.5f, { 20, 20, 12, 12 } },
+        ScissorCase { "a turned and scaled pool", { 16, 4 }, -40, 1.5f, { 3, 12, 10, 14 } },
+        ScissorCase { "a box nothing reaches", { 10, 10 }, 0, 1, { 0, 0, 4, 4 } }),
+    [](const ::testing::TestParamInfo<ScissorCase>& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 } // namespace

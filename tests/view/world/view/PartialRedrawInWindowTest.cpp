@@ -11,6 +11,7 @@
 #include "support/ScopedEnvironment.h"
 #include "support/VirtualXDisplay.h"
 
+#include "../objects/WorldObjectSupport.h"
 #include "../render/WorldDrawingSupport.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLFramebuffer.h"
@@ -25,9 +26,16 @@
 #include "view/engine/sprites/CCSprite.h"
 #include "view/world/nodes/LGBatchPool.h"
 #include "view/world/nodes/LGNode.h"
+#include "view/world/scene/LGRenderWorldLayer.h"
+#include "view/world/scene/LGScene.h"
+#include "view/world/view/LGBackdropSprite.h"
+#include "view/world/view/LGParallaxNode.h"
+#include "view/world/view/LGScrollLayer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -427,3 +435,205 @@ TEST_P(World_PartialRedrawInWindow, APoolThatDidNotChangeStillDrawsWhatChangesIn
 }
 
 } // namespace
+
+// A world in front of its backdrop, the land's opaque ground hiding part of it (the layer
+// draws only its depth there): a frame drawn in several parts plans the backdrop once and
+// draws that plan in each part, and what the land covers is kept from frame to frame while
+// its pool does not change, and worked out again when the land moves, turns see-through,
+// hides or comes back. Each frame shown must be the frame drawn whole with the backdrop
+// drawn all the same under the land (which keeps nothing from frame to frame). A pet walks
+// in the land's pool: the polygons that did not change keep what they covered.
+TEST_P(World_PartialRedrawInWindow, ABackdropLeftOutUnderTheLandIsPlannedOnceAFrameAndKeptWhileTheLandStays)
+{
+    if (!openWindow())
+        GTEST_SKIP() << "no such window here: " << skipped;
+    CCDirectorDisplayLink& director = *this->director;
+    auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
+    auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
+    auto badge = platform::View::viewWithFrame(platform::Rect::make(10, 20, 60, 40));
+    badge->setBackgroundColor(platform::Color { 0, 0, 1, 0.5f });
+    window->addSubview(*sceneView);
+    window->addSubview(*badge);
+    director.setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
+
+    Ref<LGWorld> world = worldtest::makeIsoWorld();
+    world->stopSimulation();
+    LGScene& scene = *world->scene();
+    scene.activateParallaxModeWithParallaxScaling(false);
+    const CGRect rect = CGRectMake(0, 0, 64, 64);
+    Ref<LGBackdropSprite> sky = LGBackdropSprite::spriteWithSpriteFrame(
+        CCSpriteFrame::frameWithTexture_rectInPixels_rotated_offset_originalSize(
+            solidTexture(64, 64, { 90, 140, 200, 255 }), rect, false, CGPointZero, rect.size));
+    sky->setBlendFunc({ GL_ONE, GL_ONE_MINUS_SRC_ALPHA });
+    sky->setScale(24);
+    scene.addParallaxSprite_z_parallaxRatio_positionOffset(sky, -1, CGPointZero, CGPointZero);
+    director.runWithScene(Ref<CCScene>(&scene));
+    director.drawScene();
+    sky->setPosition(sky->parent()->convertToNodeSpace(CGPointMake(240, 160)));
+
+    // The land, opaque and drawn without blending, over the window's middle; pets walking
+    // in a pool of their own, far apart (a part of the frame around each).
+    LGRenderWorldLayer& render = *scene.renderLayer();
+    Ref<LGSprite> land = worldSprite(solidTexture(64, 64, { 60, 120, 40, 255 }), CGPointZero, 0);
+    LGDrawingInfo info;
+    info.blend = false;
+    info.opaque = true;
+    info.layer = 1;
+    land->setDrawingInfo(info);
+    land->setScaleX(5);
+    land->setScaleY(3.75f);
+    render.objectBatchNode()->addChild(land);
+    land->setPosition(render.objectBatchNode()->convertToNodeSpace(CGPointMake(80, 40)));
+    auto walkers = LGBatchPool::pool();
+    render.addChild_z(walkers, 2);
+    // One walks in the land's pool (its other polygons keep what they covered).
+    std::vector<Ref<LGSprite>> pets;
+    for (int i = 0; i < 3; ++i) {
+        Ref<LGSprite> pet = worldSprite(solidTexture(8, 12, { 250, 250, 250, 255 }), CGPointZero, 0);
+        LGBatchPool& pool = i == 1 ? *render.objectBatchNode() : *walkers;
+        pool.addChild(pet);
+        pet->setPosition(pool.convertToNodeSpace(CGPointMake(float(40 + i * 190), float(60 + i * 90))));
+        pets.push_back(pet);
+    }
+    LGParallaxNode& parallax = *scene.scrollLayer()->parallaxNode();
+
+    // Draws the frame as the window does, then whole with the backdrop not left out.
+    uint32_t skyLeftOut = 0; // blocks of the sky drawn for their depth only, in the frame shown
+    auto matchesWhole = [&](const std::string& what) {
+        SCOPED_TRACE(what);
+        director.drawScene();
+        const CCDirectorIOS::ShownFrame drawn = director.lastShownFrame();
+        drawnParts = director.lastFrameParts();
+        skyLeftOut = sky->lastPlan().depthOnly;
+        platform::Expected<platform::GLImage> shown = surface->readPixels();
+        EXPECT_TRUE(shown);
+        parallax.setLeavesOutUnderGround(false);
+        director.setRedrawsOnlyChanges(false);
+        director.drawScene();
+        director.setRedrawsOnlyChanges(true);
+        parallax.setLeavesOutUnderGround(true);
+        platform::Expected<platform::GLImage> whole = surface->readPixels();
+        EXPECT_TRUE(whole);
+        if (shown && whole)
+            EXPECT_EQ(differingPixels(*shown, *whole), 0u);
+        return drawn;
+    };
+    matchesWhole("the first frame");
+    auto walk = [&](int frame) {
+        for (size_t i = 0; i < pets.size(); ++i) {
+            const CGPoint at = pets[i]->position();
+            pets[i]->setPosition(CGPointMake(at.x + (i % 2 ? -2.0f : 3.0f), at.y + (frame % 2 ? 1.0f : -1.0f)));
+        }
+    };
+    size_t mostParts = 0;
+    for (int frame = 0; frame < 6; ++frame) {
+        walk(frame);
+        const std::string what = "pets walking, frame " + std::to_string(frame);
+        EXPECT_EQ(matchesWhole(what), CCDirectorIOS::ShownFrame::Part) << what;
+        mostParts = std::max(mostParts, drawnParts.size());
+        EXPECT_GT(skyLeftOut, 10u) << what << ": the sky is left out under the land";
+    }
+    EXPECT_GE(mostParts, 2u) << "frames drawn in several parts";
+
+    // The land changes under the walking pets: its cover is worked out again.
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Change changes[] = {
+        { "the land moved", [&] { land->setPosition(CGPointMake(land->position().x + 30, land->position().y + 10)); } },
+        { "the land turned see-through",
+            [&] {
+                LGDrawingInfo blended = info;
+                blended.blend = true;
+                blended.opaque = false;
+                land->setDrawingInfo(blended);
+                land->setOpacity(160);
+            } },
+        { "the land opaque again",
+            [&] {
+                land->setDrawingInfo(info);
+                land->setOpacity(255);
+            } },
+        { "the land hidden", [&] { land->setVisible(false); } },
+        { "the land shown", [&] { land->setVisible(true); } },
+        { "the land gone", [&] { land->removeFromParentAndCleanup(false); } },
+        { "the land back", [&] { render.objectBatchNode()->addChild(land); } },
+        { "the land scaled", [&] { land->setScaleX(3); } },
+    };
+    int frame = 0;
+    for (const Change& change : changes) {
+        change.change();
+        walk(frame);
+        matchesWhole(change.what);
+        for (int rest = 0; rest < 2; ++rest) {
+            walk(++frame);
+            matchesWhole(std::string(change.what) + ", then the pets walk on");
+        }
+    }
+    world->stopSimulation();
+    platform::Application::reset();
+}
+
+// A bubble over a walking pet (a menu's sprite pulsing now and then, as the town's tap
+// menus do) rests longer than its changes are watched for: its next change, a pulse or a
+// new picture, is drawn all the same (the whole frame, as any first change), and from then
+// on in part again. Each frame shown is the frame drawn whole.
+TEST_P(World_PartialRedrawInWindow, ASpriteThatRestedPastItsWatchIsDrawnWhenItChangesAgain)
+{
+    if (!openWindow())
+        GTEST_SKIP() << "no such window here: " << skipped;
+    Ref<CCScene> scene = CCScene::node();
+    scene->addChild(CCLayerColor::layerWithColor(ccc4(40, 90, 40, 255)));
+    auto pet = CCNode::node();
+    pet->setPosition(CGPointMake(120, 100));
+    scene->addChild(pet);
+    auto body = CCSprite::spriteWithTexture(solidTexture(16, 20, { 250, 250, 250, 255 }));
+    pet->addChild(body);
+    auto menu = CCNode::node();
+    menu->setPosition(CGPointMake(14, 24));
+    pet->addChild(menu);
+    auto bubble = CCSprite::spriteWithTexture(solidTexture(12, 12, { 250, 180, 40, 255 }));
+    menu->addChild(bubble);
+    auto other = solidTexture(12, 12, { 40, 180, 250, 255 });
+    director->runWithScene(scene);
+    frameMatchesWhole("the first frame");
+
+    struct Change {
+        const char* what;
+        bool petWalks; // the pet walks on meanwhile (the bubble's box moves with it)
+        std::function<void()> change;
+    };
+    const Change changes[] = {
+        { "a pulse", false, [&] { bubble->setScale(1.3f); } },
+        { "a pulse back", false, [&] { bubble->setScale(1); } },
+        { "a pulse while the pet walks", true, [&] { bubble->setScale(1.2f); } },
+        { "another picture", true, [&] { bubble->setTexture(other); } },
+        { "another colour", false, [&] { bubble->setColor(ccc3(120, 120, 255)); } },
+        { "hidden", true, [&] { bubble->setVisible(false); } },
+        { "shown", false, [&] { bubble->setVisible(true); } },
+        { "moved in its menu", true, [&] { bubble->setPosition(CGPointMake(6, 4)); } },
+    };
+    for (const Change& change : changes) {
+        // Pulses a few frames (watched), then rests past the watch, the frames not compared.
+        for (int frame = 0; frame < 4; ++frame) {
+            bubble->setRotation(float(frame % 2) * 10);
+            frameMatchesWhole(std::string(change.what) + ": pulsing, frame " + std::to_string(frame));
+        }
+        for (int frame = 0; frame < 150; ++frame) {
+            if (change.petWalks)
+                pet->setPosition(CGPointMake(pet->position().x + (frame % 40 < 20 ? 1.0f : -1.0f), pet->position().y));
+            director->drawScene();
+        }
+        change.change();
+        frameMatchesWhole(change.what);
+        frameMatchesWhole(std::string(change.what) + ", then at rest");
+        // Watched again: drawn in part (not at all while it is hidden).
+        bubble->setRotation(5);
+        EXPECT_NE(frameMatchesWhole(std::string(change.what) + ", then turned"), CCDirectorIOS::ShownFrame::Whole)
+            << change.what;
+        bubble->setRotation(0);
+        frameMatchesWhole(std::string(change.what) + ", then turned back");
+    }
+    platform::Application::reset();
+}
