@@ -200,10 +200,15 @@ void add(double area, bool clear = false)
     qvbench::pixels::Tally& tally = c.tallies[clear ? std::string("clear") : depthOnly ? c.part + "_depth" : c.part];
     if (c.eachDraw) {
         GLint tex = 0, blend = glIsEnabled(GL_BLEND), t2d = glIsEnabled(GL_TEXTURE_2D), fb = 0;
+        GLint depth = glIsEnabled(GL_DEPTH_TEST), alpha = glIsEnabled(GL_ALPHA_TEST);
+        GLboolean depthWrites = GL_TRUE;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &tex);
         glGetIntegerv(GL_FRAMEBUFFER_BINDING_OES, &fb);
-        std::fprintf(stderr, "pixel counter: %s %.0f pixels (texture %d, texturing %d, blending %d, framebuffer %d)\n",
-            clear ? "clear" : c.part.c_str(), area, tex, t2d, blend, fb);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        std::fprintf(stderr,
+            "pixel counter: %s %.0f pixels (texture %d, texturing %d, blending %d, depth test %d, depth writes %d, "
+            "alpha test %d, framebuffer %d)\n",
+            clear ? "clear" : c.part.c_str(), area, tex, t2d, blend, depth, int(depthWrites), alpha, fb);
     }
     tally.pixels += area;
     ++tally.calls;

@@ -10,7 +10,9 @@
 // those GL functions (and glBufferData/glBufferSubData, whose data it keeps a copy of to
 // read the vertices of buffer objects) and passes each call on to the driver. Counting
 // costs a few GL queries a call: time frames with it off. With QV_PIXEL_COUNT_EACH set,
-// each draw counted is printed (its part, pixels, texture and blending).
+// each draw counted is printed (its part, pixels, texture, blending, and whether the
+// depth test, depth writes and the alpha test are on: what keeps the driver off its
+// simpler paths).
 #pragma once
 
 #include <map>
