@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 struct LTContext {
     uint32_t maxTextureBytes = 0;
@@ -96,7 +97,7 @@ bool ltUploadForFormat(uint8_t pixelFormat, LTGLUpload& upload)
         upload = { GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE };
         return true;
     case kLTPixelFormatRGBA4444:
-        upload = { GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4 };
+        upload = { GL_RGBA, GL_UNSIGNED_BYTE }; // held widened: see LTTextureFormatIsHeldAsRGBA8888
         return true;
     case kLTPixelFormatRGB5A1:
         upload = { GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1 };
@@ -105,6 +106,27 @@ bool ltUploadForFormat(uint8_t pixelFormat, LTGLUpload& upload)
         return false;
     }
 }
+
+} // namespace
+
+bool LTTextureFormatIsHeldAsRGBA8888(uint8_t pixelFormat)
+{
+    return pixelFormat == kLTPixelFormatRGBA4444;
+}
+
+void LTExpandRGBA4444(const uint8_t* packed, size_t count, uint8_t* rgba)
+{
+    for (size_t i = 0; i < count; ++i) {
+        uint16_t texel;
+        std::memcpy(&texel, packed + 2 * i, 2);
+        rgba[4 * i + 0] = uint8_t(((texel >> 12) & 0xF) * 0x11);
+        rgba[4 * i + 1] = uint8_t(((texel >> 8) & 0xF) * 0x11);
+        rgba[4 * i + 2] = uint8_t(((texel >> 4) & 0xF) * 0x11);
+        rgba[4 * i + 3] = uint8_t((texel & 0xF) * 0x11);
+    }
+}
+
+namespace {
 
 void ltFreeTile(LTContextRef context, uint32_t index);
 

@@ -180,6 +180,14 @@ LTZoneRef LTContextGetZone(LTContextRef context, uint32_t index);
 
 // Textures
 uint32_t LTTextureFormatGetBytesPerPixel(uint8_t pixelFormat); // 0 for a format the context cannot hold
+// RGBA4444 texels are held in GL as RGBA8888 (each 4-bit channel repeated into 8 bits, as
+// GL widens it when sampling): Mesa's software renderer (llvmpipe, 22.3) draws such a
+// texture, filtered linearly without blending into the 565 frame, as plain white on some
+// machines (seen on every machine with two CPUs). The texture's format, its budget and the
+// files stay 4444; uploads go through LTExpandRGBA4444.
+bool LTTextureFormatIsHeldAsRGBA8888(uint8_t pixelFormat);
+// `count` RGBA4444 texels (16-bit words in the machine's order) as RGBA8888 bytes.
+void LTExpandRGBA4444(const uint8_t* packed, size_t count, uint8_t* rgba);
 uint32_t LTTextureMaxSize();
 bool LTTextureIsInitialized(LTTextureRef texture);
 // Binds the texture and sets its filters and wrap modes. A texture whose side is not a

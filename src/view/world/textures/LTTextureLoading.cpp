@@ -8,7 +8,9 @@
 #include "view/engine/textures/ZipUtils.h"
 #include "view/engine/textures/ccFileLoading.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -197,9 +199,21 @@ platform::Expected<void> LTTileLoadPVRData(LTTileRef tile, const uint8_t* bytes,
             LTPadPVRData(temporary.data(), pixels, bytesPerPixel, w, h, uploadWidth - w);
             pixels = temporary.data();
         }
-        glTexSubImage2D(GL_TEXTURE_2D, GLint(level), GLint(zone->offset.x + tile->offset.x),
-            GLint(zone->offset.y + tile->offset.y), GLsizei(uploadWidth), GLsizei(uploadHeight), entry.format,
-            entry.type, pixels);
+        const GLint x = GLint(zone->offset.x + tile->offset.x), y = GLint(zone->offset.y + tile->offset.y);
+        if (LTTextureFormatIsHeldAsRGBA8888(texture->pixelFormat)) {
+            // Widened a band of rows at a time, so the buffer stays small and is reused.
+            const uint32_t bandRows = std::max(1u, (256u * 1024u) / std::max(1u, uploadWidth));
+            std::unique_ptr<uint8_t[]> band(new uint8_t[size_t(uploadWidth) * std::min(bandRows, uploadHeight) * 4]);
+            for (uint32_t row = 0; row < uploadHeight; row += bandRows) {
+                const uint32_t rows = std::min(bandRows, uploadHeight - row);
+                LTExpandRGBA4444(pixels + size_t(row) * uploadWidth * 2, size_t(uploadWidth) * rows, band.get());
+                glTexSubImage2D(GL_TEXTURE_2D, GLint(level), x, y + GLint(row), GLsizei(uploadWidth), GLsizei(rows),
+                    GL_RGBA, GL_UNSIGNED_BYTE, band.get());
+            }
+        } else {
+            glTexSubImage2D(GL_TEXTURE_2D, GLint(level), x, y, GLsizei(uploadWidth), GLsizei(uploadHeight),
+                entry.format, entry.type, pixels);
+        }
         if (level > 0 && (w != h || ltNextPOT(w) != w)) {
             LLOG_INFO(LogGroup::Textures,
                 "LTTexturePVR. WARNING. Mipmap level %u is not squared. Texture won't render correctly. "

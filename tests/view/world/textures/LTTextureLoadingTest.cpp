@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -90,6 +94,107 @@ std::array<uint8_t, 4> expectedPixel(uint32_t c, uint32_t r)
     return { uint8_t((c + 1) * 17), uint8_t((r + 1) * 17), 0, 255 };
 }
 
+// In a process of its own: keeps to two of the CPUs it may use, then starts GL, loads a
+// 4444 tile and draws it one texel to a pixel, filtered linearly and without blending,
+// into a 565 frame with a depth and stencil buffer (the game's own frame), modulated by
+// white vertex colours as a sprite is. Exits 0 when
+// every pixel shows its texel's colour, as far as 565 holds it.
+[[noreturn]] void drawA4444TileIntoA565FrameOnTwoCPUs()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof allowed, &allowed);
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE && kept < 2; ++cpu) {
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            ++kept;
+        }
+    }
+    sched_setaffinity(0, sizeof two, &two);
+    auto fail = [](const char* why) {
+        std::fprintf(stderr, "%s\n", why);
+        std::_Exit(2);
+    };
+    auto gl = platform::GLContext::createHeadless(16, 16);
+    if (!gl)
+        fail("no headless GL context");
+    platform::GLCapabilities caps = platform::GLCapabilities::probe();
+    caps.maxTextureSize = 256;
+    platform::GLCapabilities::pin(caps);
+    LTContextRef context = LTContextCreate(0xFFFFFFFFu, 2, 4, 8, 8);
+    constexpr uint32_t kSide = 12;
+    auto tile = LTContextAddTile(context, "ground", kSide, kSide, kLTPixelFormatRGBA4444, 0);
+    if (!tile || LTTileIsRotated(*tile))
+        fail("the tile was not placed upright");
+    const std::vector<uint8_t> file = markedPVR4444(kSide, kSide);
+    if (!LTTileLoadPVRData(*tile, file.data(), file.size(), false))
+        fail("the tile was not loaded");
+    const LTZoneRef zone = LTTileGetZone(*tile);
+    const LTTextureRef texture = LTTileGetTexture(*tile);
+    const float x0 = float(zone->offset.x + (*tile)->offset.x), y0 = float(zone->offset.y + (*tile)->offset.y);
+    const float tw = float(texture->size.width), th = float(texture->size.height);
+
+    const platform::GLFramebufferFunctions& fbo = platform::glFramebufferFunctions();
+    GLuint framebuffer = 0, buffers[2] = {};
+    fbo.genFramebuffers(1, &framebuffer);
+    fbo.bindFramebuffer(GL_FRAMEBUFFER_OES, framebuffer);
+    fbo.genRenderbuffers(2, buffers);
+    fbo.bindRenderbuffer(GL_RENDERBUFFER_OES, buffers[0]);
+    fbo.renderbufferStorage(GL_RENDERBUFFER_OES, GL_RGB565_OES, kSide, kSide);
+    fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_COLOR_ATTACHMENT0_OES, GL_RENDERBUFFER_OES, buffers[0]);
+    fbo.bindRenderbuffer(GL_RENDERBUFFER_OES, buffers[1]);
+    fbo.renderbufferStorage(GL_RENDERBUFFER_OES, GL_DEPTH24_STENCIL8_OES, kSide, kSide);
+    fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_DEPTH_ATTACHMENT_OES, GL_RENDERBUFFER_OES, buffers[1]);
+    fbo.framebufferRenderbuffer(GL_FRAMEBUFFER_OES, GL_STENCIL_ATTACHMENT_OES, GL_RENDERBUFFER_OES, buffers[1]);
+    if (fbo.checkFramebufferStatus(GL_FRAMEBUFFER_OES) != GL_FRAMEBUFFER_COMPLETE_OES)
+        fail("no 565 framebuffer");
+
+    glViewport(0, 0, kSide, kSide);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrthof(0, float(kSide), 0, float(kSide), -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture->glName);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const float s0 = x0 / tw, s1 = (x0 + kSide) / tw, t0 = y0 / th, t1 = (y0 + kSide) / th;
+    const GLfloat vertices[] = { 0, 0, float(kSide), 0, 0, float(kSide), float(kSide), float(kSide) };
+    const GLfloat coords[] = { s0, t0, s1, t0, s0, t1, s1, t1 };
+    // White and opaque, as a sprite's vertices are.
+    const GLubyte colours[16] = { 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255 };
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, vertices);
+    glTexCoordPointer(2, GL_FLOAT, 0, coords);
+    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    std::vector<uint8_t> shown(size_t(kSide) * kSide * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSide, kSide, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+    for (uint32_t r = 0; r < kSide; ++r) {
+        for (uint32_t c = 0; c < kSide; ++c) {
+            const uint8_t* pixel = &shown[(size_t(r) * kSide + c) * 4];
+            const std::array<uint8_t, 4> want = expectedPixel(c, r);
+            // 565 keeps 5 bits of red and blue, 6 of green.
+            if (std::abs(int(pixel[0]) - want[0]) > 8 || std::abs(int(pixel[1]) - want[1]) > 4 || pixel[2] > 8) {
+                std::fprintf(stderr, "pixel (%u, %u) shows %u %u %u where the texel is %u %u %u\n", c, r, pixel[0],
+                    pixel[1], pixel[2], want[0], want[1], want[2]);
+                std::_Exit(1);
+            }
+        }
+    }
+    std::_Exit(0);
+}
+
 } // namespace
 
 TEST_F(World_LTTextureLoading, TurnedTileSamplesTheSourcePixelsThroughItsFrame)
@@ -117,6 +222,22 @@ TEST_F(World_LTTextureLoading, TurnedTileSamplesTheSourcePixelsThroughItsFrame)
             }
         }
     }
+}
+
+// Mesa's software renderer (22.3) draws an RGBA4444 texture filtered linearly without
+// blending into a 565 frame as plain white when the process may use two CPUs: on such a
+// machine the town's ground and the backdrop's opaque parts showed white. Tiles of 4444
+// files are held as RGBA8888, which it draws right.
+TEST(World_LTTextureDrawing, A4444TileDrawsInItsColoursIntoThe565FrameOnTwoCPUs)
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    if (CPU_COUNT(&allowed) < 2)
+        GTEST_SKIP() << "this process may use only one CPU";
+    // A process of its own, started afresh: the driver reads the CPUs it has when GL starts.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(drawA4444TileIntoA565FrameOnTwoCPUs(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(World_LTTextureLoading, OddWidthIsPaddedInsideTheTile)
