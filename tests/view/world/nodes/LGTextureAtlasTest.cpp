@@ -300,3 +300,59 @@ TEST(World_LGTextureAtlasDrawing, BufferObjectsAndClientArraysDrawTheSamePolygon
     }
     platform::DeviceProfile::reset();
 }
+
+// Polygons whose vertices are all opaque white draw their texels with GL_REPLACE (less
+// work for the driver, the same pixels as the product with white); any other colour
+// multiplies, and a texture mode the caller set stays in force and in place.
+TEST(World_LGTextureAtlasDrawing, WhitePolygonsShowTheirTexelsAndTheCallersTextureModeStays)
+{
+    Ref<platform::GLContext> gl = testsupport::HeadlessGL::create(16, 16);
+    ASSERT_TRUE(gl);
+    // Two texels: the left half of the frame shows the first, the right half the second.
+    const uint8_t texels[8] = { 200, 100, 50, 255, 10, 20, 30, 255 };
+    Ref<CCTexture2D> texture = makeRef<CCTexture2D>();
+    ASSERT_TRUE(texture->initWithData_pixelFormat_pixelsWide_pixelsHigh_contentSize(
+        texels, kTexturePixelFormat_RGBA8888, 2, 1, CGSizeMake(2, 1)));
+    texture->setAliasTexParameters();
+    Ref<LGTextureAtlas> atlas = makeRef<LGTextureAtlas>();
+    ASSERT_TRUE(atlas->initWithTexture_capacity(texture, 2));
+    auto textured = [](float x0, float x1, ccColor4B colour, float s) {
+        TestPolygon p = colouredQuad(x0, x1, colour);
+        for (ccV3F_C4B_T2F& vertex : p.vertices)
+            vertex.texCoords = { s, 0.5f };
+        return p;
+    };
+    const TestPolygon white = textured(-1, 0, { 255, 255, 255, 255 }, 0.25f);
+    const TestPolygon tinted = textured(0, 1, { 128, 255, 255, 255 }, 0.75f);
+    atlas->insertPolygon_atIndex(white.polygon(), 0);
+    atlas->insertPolygon_atIndex(tinted.polygon(), 1);
+
+    struct Case {
+        const char* name;
+        GLint mode;
+        uint32_t first, count;
+        std::vector<uint8_t> shown;
+    };
+    const Case cases[] = {
+        // Alone, the white polygon is drawn with GL_REPLACE; with the tinted one, multiplied.
+        { "white alone", GL_MODULATE, 0, 1, { 200, 100, 50, 0, 0, 0 } },
+        { "white and tinted", GL_MODULATE, 0, 2, { 200, 100, 50, 5, 20, 30 } },
+        // The caller's GL_ADD: texels plus white are white.
+        { "white alone, added", GL_ADD, 0, 1, { 255, 255, 255, 0, 0, 0 } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearFrame();
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, c.mode);
+        atlas->drawNumberOfPolygons_fromIndex(c.count, c.first);
+        const std::vector<uint8_t> shown = leftAndRight();
+        for (size_t i = 0; i < shown.size(); ++i)
+            EXPECT_NEAR(shown[i], c.shown[i], 1) << i;
+        GLint mode = 0;
+        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+        EXPECT_EQ(mode, c.mode);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glDisable(GL_TEXTURE_2D);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
