@@ -2,6 +2,7 @@
 
 #include "platform/foundation/LogGroups.h"
 #include "view/world/render/GLStateCache.h"
+#include "view/world/render/LGOpaqueWhiteReplace.h"
 
 #include "base/core/LLogMacro.h"
 #include "base/core/UIDeviceHelpers.h"
@@ -295,28 +296,15 @@ void LGTextureAtlas::drawNumberOfPolygons_fromIndex(uint32_t n, uint32_t start)
         return;
     }
     GL._glBindTexture(GL_TEXTURE_2D, texture() ? texture()->name() : 0);
-    // Texels times opaque white are the texels: with GL_REPLACE the driver leaves out the
-    // colours' interpolation and product, and draws the same pixels. Another mode the caller
-    // set stays.
-    const Record& first = m_records[start];
-    bool replace = std::all_of(m_vertices.begin() + first.firstVertex,
-        m_vertices.begin() + last.firstVertex + last.vertexCount, [](const ccV3F_C4B_T2F& v) {
-            return v.colors.r == 255 && v.colors.g == 255 && v.colors.b == 255 && v.colors.a == 255;
-        });
-    if (replace) {
-        GLint mode = 0;
-        glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
-        replace = mode == GL_MODULATE;
-    }
-    if (replace)
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    GL._glEnable(GL_TEXTURE_2D);
+    const ccV3F_C4B_T2F* vertices = m_vertices.data();
+    const LGOpaqueWhiteReplace white(
+        vertices + m_records[start].firstVertex, vertices + last.firstVertex + last.vertexCount);
     if (m_usesVertexBuffers) {
         drawIndicesFromBuffers(firstIndex, count);
     } else {
         drawIndicesFromArrays(firstIndex, count);
     }
-    if (replace)
-        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
 }
 
 void LGTextureAtlas::updateVertexBuffers()

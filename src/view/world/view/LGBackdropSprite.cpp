@@ -10,6 +10,7 @@
 #include "view/engine/support/ccMacros.h"
 #include "view/world/nodes/LGBatchPool.h"
 #include "view/world/nodes/LGTextureAtlas.h"
+#include "view/world/render/LGOpaqueWhiteReplace.h"
 
 #include <algorithm>
 #include <bit>
@@ -443,21 +444,8 @@ void LGBackdropSprite::draw()
         glVertexPointer(3, GL_FLOAT, stride, first + offsetof(ccV3F_C4B_T2F, vertices));
         glColorPointer(4, GL_UNSIGNED_BYTE, stride, first + offsetof(ccV3F_C4B_T2F, colors));
         glTexCoordPointer(2, GL_FLOAT, stride, first + offsetof(ccV3F_C4B_T2F, texCoords));
-        // Texels times opaque white are the texels: GL_REPLACE draws the same pixels with
-        // less work for the driver.
-        bool replace = glIsEnabled(GL_TEXTURE_2D) && std::all_of(list.begin(), list.end(), [](const ccV3F_C4B_T2F& v) {
-            return v.colors.r == 255 && v.colors.g == 255 && v.colors.b == 255 && v.colors.a == 255;
-        });
-        if (replace) {
-            GLint mode = 0;
-            glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
-            replace = mode == GL_MODULATE;
-        }
-        if (replace)
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        const LGOpaqueWhiteReplace white(list.data(), list.data() + list.size());
         glDrawArrays(GL_TRIANGLES, 0, GLsizei(list.size()));
-        if (replace)
-            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     };
     if (!m_opaqueVertices.empty() || !m_flatVertices.empty()) {
         // Opaque texels over anything give themselves: no need to read what lies behind,
