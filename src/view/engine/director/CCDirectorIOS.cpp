@@ -125,8 +125,12 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
             target.multiSampling() ? target.renderer()->msaaFrameBuffer() : target.renderer()->defaultFrameBuffer());
     }
     m_notesScenePlacement = shown;
+    // The stencil is cleared with the depth: nothing reads what a frame left in it (a
+    // clip clears its own), and depth and stencil share their words, so clearing the
+    // depth alone would keep each word's stencil byte, reading the buffer as it clears.
+    constexpr GLbitfield kFrameClear = GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
     if (!parts) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(kFrameClear);
         if (host)
             host->composeFrame(*this);
         else
@@ -140,7 +144,7 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
             glScissor(part.x, part.y, part.width, part.height);
             if (host)
                 host->setDrawnPart(platform::Compositor::DrawnPart { part.x, part.y, part.width, part.height });
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClear(kFrameClear);
             if (host)
                 host->composeFrame(*this);
             else

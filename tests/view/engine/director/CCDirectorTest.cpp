@@ -61,6 +61,27 @@ public:
     std::vector<ccTime> deltas;
 };
 
+// A node that draws its children through the stencil: marking writes 1 wherever they
+// draw; otherwise they show only where the stencil still holds 0.
+class StencilGate : public CCNode {
+public:
+    void visit() override
+    {
+        glEnable(GL_STENCIL_TEST);
+        glStencilMask(0xFF);
+        if (marking) {
+            glStencilFunc(GL_ALWAYS, 1, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        } else {
+            glStencilFunc(GL_EQUAL, 0, 0xFF);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        }
+        CCNode::visit();
+        glDisable(GL_STENCIL_TEST);
+    }
+    bool marking = true;
+};
+
 } // namespace
 
 class Engine_CCDirector : public DirectorTest {
@@ -265,6 +286,42 @@ TEST_F(Engine_CCDirector, AReadFrameShowsThePlayersPictureInEachOrientation)
         CCDirector::setSharedDirector(nullptr);
         resetEngine();
         platform::RunLoop::main().reset();
+    }
+}
+
+// Nothing a frame leaves in the stencil reaches the next one: each frame starts with the
+// stencil cleared along with the depth.
+TEST_F(Engine_CCDirector, EveryFrameStartsWithAClearStencil)
+{
+    Ref<CCDirectorDisplayLink> director = makeRef<CCDirectorDisplayLink>();
+    CCDirector::setSharedDirector(director);
+    director->setProjection(kCCDirectorProjection2D);
+    auto view = EAGLView::makeView(
+        CGRectMake(0, 0, 320, 480), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, false, 0);
+    ASSERT_TRUE(view) << view.error().description();
+    director->setOpenGLView(*view);
+    GLint stencilBits = 0;
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    if (stencilBits == 0)
+        GTEST_SKIP() << "this driver gives the frame no stencil";
+
+    Ref<CCScene> scene = CCScene::node();
+    Ref<StencilGate> gate = makeRef<StencilGate>();
+    Ref<CCLayerColor> layer = CCLayerColor::layerWithColor(ccc4(255, 0, 0, 255));
+    gate->addChild(layer);
+    scene->addChild(gate);
+    director->runWithScene(scene);
+    // Marked in red; then green, shown through the stencil the red frames marked.
+    for (const auto& [marking, colour] :
+        { std::pair { true, ccc3(255, 0, 0) }, std::pair { false, ccc3(0, 255, 0) } }) {
+        gate->marking = marking;
+        layer->setColor(colour);
+        runRefreshes(2);
+        auto frame = director->readFrame();
+        ASSERT_TRUE(frame) << frame.error().description();
+        const platform::GLPixel got = frame->pixelAt(frame->width / 2, frame->height / 2);
+        EXPECT_EQ(std::vector<int>({ got.r, got.g, got.b }), std::vector<int>({ colour.r, colour.g, colour.b }))
+            << "marking " << marking;
     }
 }
 
