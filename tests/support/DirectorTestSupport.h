@@ -89,16 +89,16 @@ protected:
     }
 
     // A display-link director; with a view it is landscape at the given scale.
-    CCDirectorDisplayLink& makeDirector(
-        bool withView = true, float scale = 2, int32_t orientation = kCCDeviceOrientationLandscapeLeft)
+    CCDirectorDisplayLink& makeDirector(bool withView = true, float scale = 2,
+        int32_t orientation = kCCDeviceOrientationLandscapeLeft, uint32_t depthFormat = GL_DEPTH_COMPONENT16_OES)
     {
         Ref<CCDirectorDisplayLink> director = makeRef<CCDirectorDisplayLink>();
         CCDirector::setSharedDirector(director);
         director->setDeviceOrientation(orientation);
         director->setProjection(kCCDirectorProjection2D);
         if (withView) {
-            auto view = EAGLView::makeView(
-                CGRectMake(0, 0, 320, 480), kEAGLColorFormatRGBA8, GL_DEPTH_COMPONENT16_OES, false, false, 0);
+            auto view
+                = EAGLView::makeView(CGRectMake(0, 0, 320, 480), kEAGLColorFormatRGBA8, depthFormat, false, false, 0);
             EXPECT_TRUE(view) << view.error().description();
             director->setOpenGLView(*view);
             director->setContentScaleFactor(scale);

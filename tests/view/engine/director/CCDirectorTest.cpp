@@ -293,13 +293,7 @@ TEST_F(Engine_CCDirector, AReadFrameShowsThePlayersPictureInEachOrientation)
 // stencil cleared along with the depth.
 TEST_F(Engine_CCDirector, EveryFrameStartsWithAClearStencil)
 {
-    Ref<CCDirectorDisplayLink> director = makeRef<CCDirectorDisplayLink>();
-    CCDirector::setSharedDirector(director);
-    director->setProjection(kCCDirectorProjection2D);
-    auto view = EAGLView::makeView(
-        CGRectMake(0, 0, 320, 480), kEAGLColorFormatRGBA8, GL_DEPTH24_STENCIL8_OES, false, false, 0);
-    ASSERT_TRUE(view) << view.error().description();
-    director->setOpenGLView(*view);
+    CCDirectorDisplayLink& director = makeDirector(true, 1, kCCDeviceOrientationLandscapeLeft, GL_DEPTH24_STENCIL8_OES);
     GLint stencilBits = 0;
     glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
     if (stencilBits == 0)
@@ -310,14 +304,14 @@ TEST_F(Engine_CCDirector, EveryFrameStartsWithAClearStencil)
     Ref<CCLayerColor> layer = CCLayerColor::layerWithColor(ccc4(255, 0, 0, 255));
     gate->addChild(layer);
     scene->addChild(gate);
-    director->runWithScene(scene);
+    director.runWithScene(scene);
     // Marked in red; then green, shown through the stencil the red frames marked.
     for (const auto& [marking, colour] :
         { std::pair { true, ccc3(255, 0, 0) }, std::pair { false, ccc3(0, 255, 0) } }) {
         gate->marking = marking;
         layer->setColor(colour);
         runRefreshes(2);
-        auto frame = director->readFrame();
+        auto frame = director.readFrame();
         ASSERT_TRUE(frame) << frame.error().description();
         const platform::GLPixel got = frame->pixelAt(frame->width / 2, frame->height / 2);
         EXPECT_EQ(std::vector<int>({ got.r, got.g, got.b }), std::vector<int>({ colour.r, colour.g, colour.b }))
