@@ -22,15 +22,12 @@
 #include "view/engine/director/ES1Renderer.h"
 #include "view/engine/nodes/CCScheduler.h"
 #include "view/world/director/LGDirector.h"
-#include "view/world/scene/LGScene.h"
-#include "view/world/view/LGScrollLayer.h"
 
 #include "support/BenchCheck.h"
 #include "support/WindowTown.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -99,18 +96,12 @@ void BM_TownFramesWindowAndHeadless(benchmark::State& state)
     EAGLContext* context = ES1Renderer::mainThreadContext();
     QVIsoViewController* view = bench->town->isoViewController();
     LGWorld& world = *view->world();
-    LGScrollLayer& scroll = *world.scene()->scrollLayer();
     CCScheduler& scheduler = *CCScheduler::sharedScheduler();
     bench->director->pause(); // the benchmark ticks the scheduler itself
     CGPoint step = CGPointMake(6, 3);
     uint64_t frame = 0;
     auto drawFrame = [&] {
-        const CGPoint offset = scroll.contentOffset();
-        if (std::fabs(offset.x + step.x - bench->middle.x) > 500)
-            step.x = -step.x;
-        if (std::fabs(offset.y + step.y - bench->middle.y) > 250)
-            step.y = -step.y;
-        scroll.setContentOffset(CGPointMake(offset.x + step.x, offset.y + step.y));
+        qvbench::scrollTownOneStep(*bench, step);
         scheduler.tick(1.0f / 60);
         if (frame++ % 6 == 0)
             world.update(1.0f / world.simulationFrequency());

@@ -1,11 +1,13 @@
-// What a screen at rest costs in a desktop window: the game's frames run by the director's
-// display link on the run loop in real time (60 a second, or as many as the machine draws),
-// for a few seconds, and the process's CPU time over the wall time is the cores it keeps
-// busy. Two screens, in the game's own window (the device's pixels, OpenGL ES 1 on Mesa):
+// What a screen costs in a desktop window at the display's pace: the game's frames run by
+// the director's display link on the run loop in real time (60 a second, or as many as the
+// machine draws), for a few seconds, and the process's CPU time over the wall time is the
+// cores it keeps busy. In the game's own window (the device's pixels, OpenGL ES 1 on Mesa):
 // - `idle_town`: the sample pack's town (200 buildings, 50 Hoplins walking, the parallax
 //   backdrop) with the town screen's HUD, nobody touching it (goal: under 0.2 cores);
 // - `static_screen`: a full-screen screen over the town that does not change (a panel of
-//   60 drawn cards, as a pet book or a store list at rest; goal: under 0.05 cores).
+//   60 drawn cards, as a pet book or a store list at rest; goal: under 0.05 cores);
+// - `scrolling_town`: the same town scrolled a few points every frame, as a finger drags
+//   it, so that every frame is drawn whole (goal: 60 frames a second).
 // Counters: `cores` and `frames_per_second` (the director's frames, drawn or not).
 // The window is on the display the caller sets (`DISPLAY`, e.g. under `xvfb-run -a`);
 // without one it is SDL's offscreen window, and without any window at all the program
@@ -15,6 +17,7 @@
 #include "platform/gl/GL.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Window.h"
+#include "view/engine/nodes/CCScheduler.h"
 #include "view/world/director/LGDirector.h"
 
 #include "support/BenchCheck.h"
@@ -58,9 +61,25 @@ IdleBench* idleBench()
     return s_bench.get();
 }
 
+// Scrolls the town's view by a few points at every tick of the engine's scheduler (once a
+// frame), back and forth around the town's middle.
+class IdleBenchScroller : public platform::Object {
+public:
+    explicit IdleBenchScroller(IdleBench& bench)
+        : m_bench(bench)
+    {
+    }
+    void update(float) { qvbench::scrollTownOneStep(m_bench, m_step); }
+
+private:
+    IdleBench& m_bench;
+    CGPoint m_step = CGPointMake(6, 3);
+};
+
 // Runs the game's run loop for `seconds` of real time, the director's display link drawing
 // its frames; the cores the process kept busy meanwhile.
-void runAtRest(benchmark::State& state, IdleBench& bench, const char* screen, const char* goal)
+void runInWindow(benchmark::State& state, IdleBench& bench, const char* screen, const char* goal,
+    const char* doing = "at rest", const char* unit = "cores")
 {
     const double seconds = qvbench::minTime(4.0);
     double cpu = 0, wall = 0;
@@ -83,8 +102,8 @@ void runAtRest(benchmark::State& state, IdleBench& bench, const char* screen, co
         return;
     state.counters["cores"] = cpu / wall;
     state.counters["frames_per_second"] = frames / wall;
-    std::printf("%s at rest in the window: %.3f cores, %.1f frames a second (goal: under %s cores)\n", screen,
-        cpu / wall, frames / wall, goal);
+    std::printf("%s %s in the window: %.3f cores, %.1f frames a second (goal: %s %s)\n", screen, doing, cpu / wall,
+        frames / wall, goal, unit);
 }
 
 void BM_IdleTownInWindow(benchmark::State& state)
@@ -94,7 +113,7 @@ void BM_IdleTownInWindow(benchmark::State& state)
         for (auto _ : state) { }
         return;
     }
-    runAtRest(state, *bench, "the town with its HUD, 200 buildings and 50 walkers", "0.2");
+    runInWindow(state, *bench, "the town with its HUD, 200 buildings and 50 walkers", "under 0.2");
 }
 BENCHMARK(BM_IdleTownInWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -115,10 +134,25 @@ void BM_StaticScreenInWindow(benchmark::State& state)
         panel->addSubview(*card);
     }
     bench->window->addSubview(*panel);
-    runAtRest(state, *bench, "a full-screen screen over the town", "0.05");
+    runInWindow(state, *bench, "a full-screen screen over the town", "under 0.05");
     panel->removeFromSuperview();
 }
 BENCHMARK(BM_StaticScreenInWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ScrollingTownInWindow(benchmark::State& state)
+{
+    IdleBench* bench = idleBench();
+    if (!bench) {
+        for (auto _ : state) { }
+        return;
+    }
+    auto scroller = makeRef<IdleBenchScroller>(*bench);
+    CCScheduler::sharedScheduler()->scheduleUpdateForTarget_priority_paused(scroller.get(), 0, false);
+    runInWindow(
+        state, *bench, "the town with its HUD, 200 buildings and 50 walkers", "60", "scrolling", "frames a second");
+    CCScheduler::sharedScheduler()->unscheduleUpdateForTarget(scroller.get());
+}
+BENCHMARK(BM_ScrollingTownInWindow)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

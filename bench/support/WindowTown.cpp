@@ -22,11 +22,13 @@
 #include "view/engine/director/EAGLViewHost.h"
 #include "view/engine/director/ES1Renderer.h"
 #include "view/world/director/LGDirector.h"
+#include "view/world/objects/LGWorld.h"
 #include "view/world/scene/LGScene.h"
 #include "view/world/view/LGScrollLayer.h"
 
 #include "support/BenchCheck.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -143,6 +145,17 @@ std::unique_ptr<WindowTown> openWindowTown(const WindowTownOptions& options)
     if (!made->director->viewHost() || &made->director->viewHost()->window() != made->window.get())
         fail("the town's HUD is not composited over the world");
     return made;
+}
+
+void scrollTownOneStep(WindowTown& town, CGPoint& step)
+{
+    LGScrollLayer& scroll = *town.town->isoViewController()->world()->scene()->scrollLayer();
+    const CGPoint offset = scroll.contentOffset();
+    if (std::fabs(offset.x + step.x - town.middle.x) > 500)
+        step.x = -step.x;
+    if (std::fabs(offset.y + step.y - town.middle.y) > 250)
+        step.y = -step.y;
+    scroll.setContentOffset(CGPointMake(offset.x + step.x, offset.y + step.y));
 }
 
 } // namespace qvbench

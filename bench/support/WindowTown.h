@@ -50,4 +50,8 @@ struct WindowTownOptions {
 // measure) or when it could not be set up (reported through qvbench::fail).
 std::unique_ptr<WindowTown> openWindowTown(const WindowTownOptions& options);
 
+// Moves the town's view by `step` (points), back and forth around its middle: a step that
+// would take it more than 500 points across or 250 up or down turns back first.
+void scrollTownOneStep(WindowTown& town, CGPoint& step);
+
 } // namespace qvbench
