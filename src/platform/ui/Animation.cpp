@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace platform {
 
@@ -167,9 +168,27 @@ const char* transitionSubtypeName(TransitionSubtype subtype)
     return "fromRight";
 }
 
+namespace {
+// The moment of the frame being drawn, while one is (main thread only, as animations are).
+std::optional<double> s_frameMediaTime;
+} // namespace
+
 double currentMediaTime()
 {
-    return Clock::sharedNow();
+    return s_frameMediaTime ? *s_frameMediaTime : Clock::sharedNow();
+}
+
+MediaTimeFrame::MediaTimeFrame()
+    : m_outer(!s_frameMediaTime)
+{
+    if (m_outer)
+        s_frameMediaTime = Clock::sharedNow();
+}
+
+MediaTimeFrame::~MediaTimeFrame()
+{
+    if (m_outer)
+        s_frameMediaTime.reset();
 }
 
 } // namespace platform

@@ -320,8 +320,22 @@ private:
     TransitionSubtype m_subtype = TransitionSubtype::FromRight;
 };
 
-// The clock animations run on: Clock::sharedNow().
+// The clock animations run on: Clock::sharedNow(), or the moment of the frame being drawn.
 double currentMediaTime();
+
+// While one lives, currentMediaTime() stands at the moment it was made: a frame's
+// animations are placed, drawn and remembered as of one moment, however long the drawing
+// takes. One made inside another keeps the outer moment.
+class MediaTimeFrame {
+public:
+    MediaTimeFrame();
+    ~MediaTimeFrame();
+    MediaTimeFrame(const MediaTimeFrame&) = delete;
+    MediaTimeFrame& operator=(const MediaTimeFrame&) = delete;
+
+private:
+    bool m_outer = false;
+};
 
 // Groups layer changes. Transactions nest; a level's settings hold until its commit.
 // A setting made with no transaction open goes to an implicit one that commits when

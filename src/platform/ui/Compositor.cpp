@@ -616,9 +616,70 @@ std::optional<uint64_t> Compositor::windowSignature(Window& window)
     return compositorViewsSignature(window, nullptr, 14695981039346656037ull);
 }
 
-std::optional<uint64_t> Compositor::viewsSignature(Window& window) const
+namespace {
+void compositorExtendExtent(
+    View& view, const LayerState& shown, const AffineTransform& toScreen, Rect& extent, bool& unbounded);
+} // namespace
+
+std::optional<uint64_t> Compositor::viewsSignature(
+    Window& window, const std::vector<const View*>& alsoPlaced, std::vector<MovingView>& moving) const
 {
-    return compositorViewsSignature(window, nullptr, compositorStateSignature(), true);
+    moving.clear();
+    uint64_t hash = compositorStateSignature();
+    auto mix = [&hash](uint64_t value) {
+        hash ^= value;
+        hash *= 1099511628211ull;
+    };
+    // Each view with the transform drawing gives it (as drawSubviews does), and whether it
+    // lies under a moving view (placed with it).
+    struct Step {
+        View* view;
+        AffineTransform parentToScreen;
+        bool underMoving;
+    };
+    std::vector<Step> walk { { &window, m_rootTransform, false } };
+    for (size_t i = 0; i < walk.size(); ++i) {
+        const Step step = walk[i];
+        View& view = *step.view;
+        if (view.needsLayout())
+            return std::nullopt;
+        Layer* layer = view.existingLayer();
+        if (layer && !layer->leavingViews().empty())
+            return std::nullopt;
+        mix(reinterpret_cast<uintptr_t>(&view));
+        mix(view.changeCount());
+        mix(view.needsDisplay());
+        mix(view.subviews().size());
+        const LayerState shown = compositorShownState(view);
+        const AffineTransform toScreen = shown.transformToSuperlayer().concat(step.parentToScreen);
+        const bool moves = !step.underMoving
+            && ((layer && layer->hasRunningAnimations())
+                || std::find(alsoPlaced.begin(), alsoPlaced.end(), &view) != alsoPlaced.end());
+        if (moves) {
+            // Where it shows now, with all it carries (nothing hidden counts: it is not drawn).
+            Rect extent;
+            bool unbounded = false;
+            if (!view.isHidden() && shown.opacity > 0)
+                compositorExtendExtent(view, shown, toScreen, extent, unbounded);
+            if (unbounded)
+                return std::nullopt;
+            MovingView placed { &view, {} };
+            if (!extent.isEmpty()) {
+                const Clip box = pixelBox(AffineTransform(), extent, nullptr);
+                placed.box = { box.x, box.y, box.width, box.height };
+            }
+            moving.push_back(placed);
+        }
+        for (const Ref<View>& child : view.subviews()) {
+            AffineTransform parent = toScreen;
+            if (layer) {
+                const Point offset = layer->effectForSubview(*child).offset;
+                parent = AffineTransform::translation(offset.x, offset.y).concat(toScreen);
+            }
+            walk.push_back({ child.get(), parent, step.underMoving || moves });
+        }
+    }
+    return hash;
 }
 
 uint64_t Compositor::compositorStateSignature() const

@@ -67,10 +67,25 @@ public:
     // scene (every scene view wholly under an opaque view): the scenes' own changes
     // cannot show then, only the views'. None when a scene showed.
     std::optional<uint64_t> shownFrameSignature(Window& window) const;
+    // A part of the framebuffer: GL pixels from the bottom left.
+    struct DrawnPart {
+        int32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    // A view whose picture moves with its animations, and the GL pixels (from the bottom
+    // left) that it and the subviews it does not clip cover as shown now.
+    struct MovingView {
+        const View* view = nullptr;
+        DrawnPart box;
+    };
     // The summary of the views as this compositor would draw them, a scene view counting
     // as a view (its scene's own changes are not in it): the same value means the views
-    // around and over the scenes show the same picture.
-    std::optional<uint64_t> viewsSignature(Window& window) const;
+    // around and over the scenes show the same picture, but for the views in `moving`. A
+    // view whose layer runs animations, and one of `alsoPlaced` (those that moved in the
+    // frame compared with), is not summed up with what its animations move: it is placed
+    // in `moving` instead, the views under it going with it. None when no summary can be
+    // made: a layout pending, views on their way out of a transition.
+    std::optional<uint64_t> viewsSignature(
+        Window& window, const std::vector<const View*>& alsoPlaced, std::vector<MovingView>& moving) const;
     // Window points to framebuffer points (top-left origin): identity unless the
     // framebuffer is held turned, as a portrait GL view showing a landscape screen is.
     void setRootTransform(const AffineTransform& transform) { m_rootTransform = transform; }
@@ -78,9 +93,6 @@ public:
     // over the picture already there: whatever goes into the framebuffer is cut to it, the
     // GL scene's drawing too (a scene view's viewport stays its whole frame). None: the whole
     // framebuffer.
-    struct DrawnPart {
-        int32_t x = 0, y = 0, width = 0, height = 0;
-    };
     // Parts set one after another, each drawn before the next, are parts of one frame: the
     // views do not change between them, and what covers what is found for the first only.
     void setDrawnPart(const std::optional<DrawnPart>& part)

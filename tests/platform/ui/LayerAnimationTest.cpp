@@ -173,6 +173,29 @@ TEST_F(LayerAnimationTest, FillModesDecideWhatShowsBeforeAndAfter)
     EXPECT_FALSE(view->layer().hasRunningAnimations());
 }
 
+// A frame is drawn as of one moment: while it is, the animations stand still however the
+// clock moves (a frame inside it keeps the outer moment); after it they follow the clock.
+TEST_F(LayerAnimationTest, AFrameShowsItsAnimationsAsOfOneMoment)
+{
+    view->layer().addAnimation_forKey(*opacityAnimation(0, 1, 1.0), "fade");
+    clock.advance(0.25);
+    {
+        const MediaTimeFrame frame;
+        EXPECT_DOUBLE_EQ(currentMediaTime(), kStart + 0.25);
+        clock.advance(0.25);
+        EXPECT_DOUBLE_EQ(currentMediaTime(), kStart + 0.25);
+        EXPECT_FLOAT_EQ(view->layer().presentationState().opacity, 0.25f);
+        {
+            const MediaTimeFrame inner;
+            clock.advance(0.25);
+            EXPECT_FLOAT_EQ(view->layer().presentationState().opacity, 0.25f);
+        }
+        EXPECT_DOUBLE_EQ(currentMediaTime(), kStart + 0.25) << "the inner frame left the outer moment";
+    }
+    EXPECT_DOUBLE_EQ(currentMediaTime(), kStart + 0.75);
+    EXPECT_FLOAT_EQ(view->layer().presentationState().opacity, 0.75f);
+}
+
 TEST_F(LayerAnimationTest, RepeatsReverseAndAccumulate)
 {
     auto reversing = BasicAnimation::animationWithKeyPath("position.x");

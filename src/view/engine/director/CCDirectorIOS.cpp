@@ -6,6 +6,7 @@
 #include "platform/foundation/LogGroups.h"
 #include "platform/gl/GL.h"
 #include "platform/gl/GLFramebuffer.h"
+#include "platform/ui/Animation.h"
 #include "view/engine/director/CCTouchDispatcher.h"
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/director/EAGLView.h"
@@ -89,6 +90,8 @@ void CCDirectorIOS::drawFrameInto(EAGLView& target, bool runsAfterDraw, FrameOut
     const bool intoWindow = output != FrameOutput::GLView && context && context->drawsIntoWindow();
     const bool shown = intoWindow && output == FrameOutput::Shown;
     const double now = platform::Clock::shared().now();
+    // The views' animations as of one moment, from the comparison to the frame's record.
+    const platform::MediaTimeFrame mediaTime;
     if (shown && host && host->showsTheLastFrameShown(now)) {
         // The window keeps showing the same picture: neither drawn nor swapped.
         if (runsAfterDraw)
@@ -191,13 +194,22 @@ std::optional<std::vector<CCDirectorIOS::FramePart>> CCDirectorIOS::changedParts
     const uint64_t changes = CCNode::drawingChangeCount();
     const uint64_t exposures = context.windowExposures();
     // The views are compared with the frame shown last, and now and then the frame is
-    // drawn whole all the same (for what the views' summary does not see).
-    const bool viewsKept = host ? host->viewsShowTheLastFrameShown(now)
-                                : now - m_shownWholeAt < kWholeFrameInterval && now >= m_shownWholeAt;
+    // drawn whole all the same (for what the views' summary does not see). Views moved by
+    // their animations are drawn again where they were and where they are.
+    std::optional<std::vector<platform::Compositor::DrawnPart>> viewParts;
+    if (host)
+        viewParts = host->viewsChangedParts(now);
+    else if (now - m_shownWholeAt < kWholeFrameInterval && now >= m_shownWholeAt)
+        viewParts.emplace();
+    const bool viewsKept = viewParts.has_value();
     if (!m_redrawsOnlyChanges || !placed || !m_windowPictureKept || changes != m_shownChanges
         || exposures != m_shownExposures || !viewsKept
         || (m_projection != kCCDirectorProjection2D && m_projection != kCCDirectorProjectionCustom))
         damage.addWhole();
+    if (viewParts) {
+        for (const platform::Compositor::DrawnPart& part : *viewParts)
+            damage.addBox(float(part.x), float(part.y), float(part.x + part.width), float(part.y + part.height));
+    }
     m_shownChanges = changes;
     m_shownExposures = exposures;
     if (damage.empty()) {

@@ -2,6 +2,8 @@
 
 #include "view/engine/director/CCDirectorIOS.h"
 
+#include <utility>
+
 EAGLViewHost::EAGLViewHost(platform::Window& window, platform::GLSceneView& sceneView, EAGLView& glView)
     : m_window(window)
     , m_sceneView(sceneView)
@@ -27,14 +29,30 @@ void EAGLViewHost::purge()
     m_compositor = nullptr;
     m_shownSignature.reset();
     m_shownViewsSignature.reset();
+    m_shownMoving.clear();
 }
 
-bool EAGLViewHost::viewsShowTheLastFrameShown(double now) const
+std::optional<std::vector<platform::Compositor::DrawnPart>> EAGLViewHost::viewsChangedParts(double now) const
 {
     if (!m_compositor || !m_shownViewsSignature || now - m_shownWholeAt >= kUnchangedRedrawInterval
         || now < m_shownWholeAt)
-        return false;
-    return m_compositor->viewsSignature(*m_window) == m_shownViewsSignature;
+        return std::nullopt;
+    std::vector<const platform::View*> movedBefore;
+    movedBefore.reserve(m_shownMoving.size());
+    for (const platform::Compositor::MovingView& moved : m_shownMoving)
+        movedBefore.push_back(moved.view);
+    std::vector<platform::Compositor::MovingView> moving;
+    if (m_compositor->viewsSignature(*m_window, movedBefore, moving) != m_shownViewsSignature)
+        return std::nullopt;
+    // Where each moving view lay in the frame shown, and where it lies now.
+    std::vector<platform::Compositor::DrawnPart> parts;
+    for (const std::vector<platform::Compositor::MovingView>* list : { &m_shownMoving, &std::as_const(moving) }) {
+        for (const platform::Compositor::MovingView& moved : *list) {
+            if (moved.box.width > 0 && moved.box.height > 0)
+                parts.push_back(moved.box);
+        }
+    }
+    return parts;
 }
 
 void EAGLViewHost::setDrawnPart(const std::optional<platform::Compositor::DrawnPart>& part)
@@ -55,11 +73,13 @@ void EAGLViewHost::noteFrameComposed(bool shown, bool whole, double now)
     m_shownSignature.reset();
     if (!shown || !m_compositor) {
         m_shownViewsSignature.reset();
+        m_shownMoving.clear();
         return;
     }
     m_shownSignature = m_compositor->shownFrameSignature(*m_window);
     m_shownAt = now;
-    m_shownViewsSignature = m_compositor->viewsSignature(*m_window);
+    // The views moving now, where this frame shows them (one that stopped is where it stays).
+    m_shownViewsSignature = m_compositor->viewsSignature(*m_window, {}, m_shownMoving);
     if (whole)
         m_shownWholeAt = now;
 }

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class CCDirectorIOS;
 
@@ -61,10 +62,12 @@ public:
     // Called after each frame composed: `shown` when it went to the window's screen,
     // `whole` when it was drawn whole (not only where it changed).
     void noteFrameComposed(bool shown, bool whole, double now);
-    // Whether the views around and over the scene show what they showed in the last frame
-    // shown in the window, lately (not longer ago than a frame is kept unchanged): the frame
-    // needs drawing only where the scene changed.
-    bool viewsShowTheLastFrameShown(double now) const;
+    // Where the views around and over the scene show other than they did in the last frame
+    // shown in the window, lately (not longer ago than a frame is kept unchanged), in the
+    // window framebuffer's GL pixels: nothing when they show the same (the frame needs
+    // drawing only where the scene changed); where views moved by their animations lay then
+    // and lie now, when only those moved; none (all of it) when anything else changed.
+    std::optional<std::vector<platform::Compositor::DrawnPart>> viewsChangedParts(double now) const;
     // The part of the window's framebuffer the next frame draws (none: all of it).
     void setDrawnPart(const std::optional<platform::Compositor::DrawnPart>& part);
     // Drops the textures (the context is going away).
@@ -79,6 +82,7 @@ private:
     // The summary of the last frame shown in the window, and when it was drawn.
     std::optional<uint64_t> m_shownSignature;
     std::optional<uint64_t> m_shownViewsSignature; // the views' summary, the scenes as views
+    std::vector<platform::Compositor::MovingView> m_shownMoving; // left out of it: where they showed
     double m_shownWholeAt = 0; // when a frame shown was last drawn whole
     double m_shownAt = 0;
     uint32_t m_pixelWidth = 0;

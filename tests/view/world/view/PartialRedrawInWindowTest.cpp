@@ -18,6 +18,7 @@
 #include "platform/gl/WindowSurface.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/GLSceneView.h"
+#include "platform/ui/ViewAnimation.h"
 #include "platform/ui/Window.h"
 #include "view/engine/director/EAGLContext.h"
 #include "view/engine/director/EAGLViewHost.h"
@@ -361,6 +362,83 @@ TEST_P(World_PartialRedrawInWindow, AnEmptyNodeMovedDrawsNothingFromItsFirstMove
     empty[1]->removeAllChildrenWithCleanup(true);
     empty[1]->setPosition(CGPointMake(20, 20));
     EXPECT_EQ(frameMatchesWhole("the other lost its badge and moved"), CCDirectorIOS::ShownFrame::Part);
+    platform::Application::reset();
+}
+
+// A view over the scene moved by an animation (a tutorial's bouncing arrow, a badge sliding
+// in and fading) changes nothing the views' summary sees: each frame is drawn again only
+// where the view showed in the frame before and where it shows now, and the picture is the
+// frame drawn whole, through the animation's end and after it.
+TEST_P(World_PartialRedrawInWindow, AViewMovedByItsAnimationIsDrawnWhereItWasAndWhereItIs)
+{
+    if (!openWindow())
+        GTEST_SKIP() << "no such window here: " << skipped;
+    CCDirectorDisplayLink& director = *this->director;
+    auto window = platform::Window::windowWithFrame(platform::Rect::make(0, 0, 480, 320));
+    auto sceneView = makeRef<platform::GLSceneView>(platform::Rect::make(0, 0, 480, 320));
+    window->addSubview(*sceneView);
+    // The arrow carries a mark that overhangs it: drawn with it wherever it goes.
+    auto arrow = platform::View::viewWithFrame(platform::Rect::make(20, 30, 40, 24));
+    arrow->setBackgroundColor(platform::Color { 1, 0.9f, 0.1f, 1 });
+    auto mark = platform::View::viewWithFrame(platform::Rect::make(30, -8, 16, 16));
+    mark->setBackgroundColor(platform::Color { 0.8f, 0.1f, 0.1f, 0.8f });
+    arrow->addSubview(*mark);
+    window->addSubview(*arrow);
+    auto still = platform::View::viewWithFrame(platform::Rect::make(300, 200, 60, 40));
+    still->setBackgroundColor(platform::Color { 0, 0, 1, 0.5f });
+    window->addSubview(*still);
+    director.setViewHost(EAGLViewHost::hostWithWindow_sceneView_glView(*window, *sceneView, *director.openGLView()));
+    Ref<CCScene> scene = CCScene::node();
+    scene->addChild(CCLayerColor::layerWithColor(ccc4(40, 90, 40, 255)));
+    auto sprite = CCSprite::spriteWithTexture(solidTexture(24, 32, { 200, 40, 40, 255 }));
+    sprite->setPosition(CGPointMake(200, 150));
+    scene->addChild(sprite);
+    director.runWithScene(scene);
+    frameMatchesWhole("the first frame");
+    EXPECT_EQ(frameMatchesWhole("at rest"), CCDirectorIOS::ShownFrame::Kept);
+
+    // Slides across, under the still view, and half fades, in a second.
+    platform::ViewAnimation::animateWithDuration_delay_options_animations_completion(
+        1.0, 0, platform::ViewAnimationOptionCurveLinear,
+        [&] {
+            arrow->setCenter({ 330, 220 });
+            arrow->setAlpha(0.5f);
+        },
+        nullptr);
+    for (int frame = 0; frame < 66; ++frame) {
+        clock.advance(1.0 / 60);
+        const CCDirectorIOS::ShownFrame drawn = frameMatchesWhole("sliding, frame " + std::to_string(frame));
+        if (drawn != CCDirectorIOS::ShownFrame::Part)
+            continue;
+        // Only around the arrow: none of the parts reaches the window's far corner.
+        for (const CCDirectorIOS::FramePart& part : drawnParts)
+            EXPECT_FALSE(part.x <= 940 && part.x + part.width >= 940 && part.y <= 20 && part.y + part.height >= 20)
+                << "frame " << frame;
+    }
+    EXPECT_GE(partFrames, 55) << "frames where only the arrow moved are drawn in part";
+    // Ended: at its place, drawn there once more, then kept.
+    EXPECT_EQ(frameMatchesWhole("at its place"), CCDirectorIOS::ShownFrame::Kept);
+
+    // Bouncing for ever, a scene sprite moving at the same time.
+    platform::ViewAnimation::animateWithDuration_delay_options_animations_completion(
+        0.25, 0,
+        platform::ViewAnimationOptionCurveEaseInOut | platform::ViewAnimationOptionRepeat
+            | platform::ViewAnimationOptionAutoreverse,
+        [&] {
+            arrow->setCenter({ 330, 190 });
+        },
+        nullptr);
+    const int partsBefore = partFrames;
+    for (int frame = 0; frame < 40; ++frame) {
+        clock.advance(1.0 / 60);
+        if (frame % 4 == 0)
+            sprite->setPosition(CGPointMake(sprite->position().x + 2, sprite->position().y));
+        frameMatchesWhole("bouncing, frame " + std::to_string(frame));
+    }
+    EXPECT_GE(partFrames - partsBefore, 35);
+    // Removed while it bounces: drawn whole, the arrow gone from the picture.
+    arrow->removeFromSuperview();
+    EXPECT_EQ(frameMatchesWhole("the arrow removed"), CCDirectorIOS::ShownFrame::Whole);
     platform::Application::reset();
 }
 
